@@ -1,0 +1,13 @@
+// unsetup.exe: the uninstaller every Uninstall entry of the installer names.
+// It takes no arguments; the one argument it knows is internal, given to the
+// copy of itself that removes the program file after the end.
+#include <windows.h>
+
+#include "unsetup/self_removal_win.h"
+#include "unsetup/uninstall_run_win.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (FinishSelfRemovalIfAsked())
+    return 0;
+  return RunUninstall();
+}
