@@ -70,26 +70,26 @@ start)
   reason=$(qmg_arch_probe "$arch") || give_up "cannot start an $arch session: $reason"
   export WINEARCH=$(qmg_wine_prefix "$arch")
   case "$mode" in
-  "") screen=1280x1024x24 first=90 ;;
-  # Numbers of their own, so that a palette session and the usual one can
-  # start side by side.
-  8bit) screen=1024x768x8 first=150 ;;
+  "") screen=1280x1024x24 ;;
+  8bit) screen=1024x768x8 ;;
   *) usage ;;
   esac
-  # A display number no other X server uses.
-  display=""
-  for n in $(seq "$first" $((first + 50))); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-  done
-  [ -n "$display" ] || { echo "wine-session: no free X display" >&2; exit 1; }
-  Xvfb ":$display" -screen 0 "$screen" -nolisten tcp >"$state/xvfb.log" 2>&1 &
+  # A display number no other X server uses. Xvfb itself takes the first
+  # free one and says which (-displayfd), so sessions started at the same
+  # moment, by parallel test runs or the palette session beside the usual
+  # one, never pick the same number.
+  rm -f "$state/display-number"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$state/display-number" >"$state/xvfb.log" 2>&1 &
   echo $! >"$state/xvfb.pid"
-  for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
+  display=""
+  for _ in $(seq 100); do
+    display=$(tr -dc 0-9 <"$state/display-number" 2>/dev/null || true)
+    [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] && break
+    kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null && [ -e "/tmp/.X11-unix/X$display" ] ||
-    give_up "Xvfb did not start a $screen screen on :$display (see $state/xvfb.log)"
+  kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null && [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] ||
+    give_up "Xvfb did not start a $screen screen (see $state/xvfb.log)"
   echo ":$display" >"$state/display"
   export DISPLAY=":$display"
   boots=()
