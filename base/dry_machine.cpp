@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <utility>
 
 #include "base/setup_state.h"
 
@@ -19,6 +20,7 @@ std::vector<DryMissingSource> MissingSources;
 std::vector<bool> Answers;
 std::map<std::string, std::string> Bytes; // by key
 size_t CutAfter = 0;
+DryQueryAnswer QueryAnswer;
 
 std::string KeyOf(const std::string &path) {
   std::string key;
@@ -65,6 +67,7 @@ void ResetDryMachine() {
   Answers.clear();
   Bytes.clear();
   CutAfter = 0;
+  QueryAnswer = nullptr;
 }
 
 void AddDryFolder(const std::string &path) { Paths[KeyOf(path)] = 2; }
@@ -168,3 +171,7 @@ std::vector<std::string> DryPaths() {
 }
 
 void CutDryRunAfter(size_t count) { CutAfter = count; }
+
+void AnswerDryQueriesWith(DryQueryAnswer answer) { QueryAnswer = std::move(answer); }
+
+int AnswerDryQuery(const std::string &path, int kind) { return QueryAnswer ? QueryAnswer(path, kind) : kind; }
