@@ -1,9 +1,14 @@
 #include "qmgdist/script_lint.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "base/dry_machine.h"
+#include "base/path_format.h"
 #include "base/setup_state.h"
 #include "base/user_interface.h"
 #include "qmgdist/member_name_check.h"
@@ -15,20 +20,68 @@
 namespace {
 
 const char ProgramsFolder[] = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
+const char SurveyInstallFolder[] = "C:\\QMG";
+// The product folder of a section whose head names none.
+const char UnnamedProductFolder[] = "C:\\QMG\\PRODUCT";
 
+const TrialReading *Trial;
+const unsigned char *Original;
+uint32_t OriginalLength;
 std::vector<LintFinding> *Findings;
+std::map<std::pair<uint32_t, std::string>, size_t> FindingAt; // by position and text
 bool ScriptIsUtf8 = false;
 size_t MessagesSeen = 0;
+// Bytes the reading may still pass over, all ways of all sections
+// together: a hostile script cannot make the survey run for ever.
+uint64_t Budget = 0;
 
-// Takes the messages the reader showed since the last call as errors.
-void CollectMessages() {
-  const std::vector<std::string> &operations = DryOperations();
-  for (; MessagesSeen < operations.size(); MessagesSeen++)
-    if (operations[MessagesSeen].compare(0, 8, "message ") == 0)
-      Findings->push_back({DryOperationCursors()[MessagesSeen], true, operations[MessagesSeen].substr(8), ""});
+bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
+
+bool StartsWith(const std::string &text, const char *head) { return text.compare(0, strlen(head), head) == 0; }
+
+std::string Upper(std::string text) {
+  for (char &c : text)
+    c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
-void Warn(uint32_t at, const std::string &text, const char *kind) { Findings->push_back({at, false, text, kind}); }
+// --- findings ---------------------------------------------------------------
+
+size_t NoteError(uint32_t at, const std::string &text, const std::vector<LintCondition> &conditions) {
+  auto known = FindingAt.find({at, text});
+  if (known != FindingAt.end())
+    return known->second;
+  Findings->push_back({at, true, text, "", conditions});
+  FindingAt[{at, text}] = Findings->size() - 1;
+  return Findings->size() - 1;
+}
+
+// The message the reader showed last, since the last call: its text and
+// where the cursor stood. False when it showed none.
+bool TakeMessage(std::string &text, uint32_t &cursor) {
+  const std::vector<std::string> &operations = DryOperations();
+  bool shown = false;
+  for (; MessagesSeen < operations.size(); MessagesSeen++)
+    if (StartsWith(operations[MessagesSeen], "message ")) {
+      text = operations[MessagesSeen].substr(strlen("message "));
+      cursor = DryOperationCursors()[MessagesSeen];
+      shown = true;
+    }
+  return shown;
+}
+
+// A mistake the reader of the original script has just shown: a finding
+// under `conditions`, which then hold its mending for what is read after.
+void NoteMistake(std::vector<LintCondition> &conditions) {
+  std::string text;
+  uint32_t cursor;
+  if (!TakeMessage(text, cursor))
+    return;
+  size_t index = NoteError(cursor, text, conditions);
+  conditions.push_back({true, index, false, "", ""});
+}
+
+void Warn(uint32_t at, const std::string &text, const char *kind) { Findings->push_back({at, false, text, kind, {}}); }
 
 // The warnings about one operand that names a file or folder.
 void CheckName(uint32_t at, const std::string &name) {
@@ -47,13 +100,12 @@ void CheckName(uint32_t at, const std::string &name) {
 }
 
 // The operands of the command line at `at` ("X=..."), split at the first
-// "=" for C and M; `names` says which of them name files.
+// "=" for C and M (`pair`); `secondIsName` says whether the second names a
+// file too.
 void CheckOperands(uint32_t at, bool pair, bool secondIsName) {
   std::string line;
-  for (uint32_t p = at + 2; p < ScriptLength && ScriptBuffer[p] != '\r' && ScriptBuffer[p] != '\n'; p++)
+  for (uint32_t p = at + 2; p < ScriptLength && !IsLineBreak(ScriptBuffer[p]); p++)
     line += static_cast<char>(ScriptBuffer[p]);
-  if (at + 1 >= ScriptLength || ScriptBuffer[at + 1] != '=')
-    return;
   size_t equals = pair ? line.find('=') : std::string::npos;
   if (!pair || equals == std::string::npos) {
     CheckName(at, line);
@@ -64,6 +116,25 @@ void CheckOperands(uint32_t at, bool pair, bool secondIsName) {
     CheckName(at, line.substr(equals + 1));
 }
 
+// Where the command of a line starts: past blanks, "{" and "}", and an E
+// that governs it.
+uint32_t CommandOfLine(const unsigned char *text, uint32_t length, uint32_t p) {
+  auto blanks = [&] {
+    while (p < length && (text[p] == ' ' || text[p] == '\t'))
+      p++;
+  };
+  blanks();
+  while (p < length && (text[p] == '{' || text[p] == '}')) {
+    p++;
+    blanks();
+  }
+  if (p + 1 < length && toupper(text[p]) == 'E' && text[p + 1] != '=') {
+    p++;
+    blanks();
+  }
+  return p;
+}
+
 bool AtSectionOrEnd() {
   if (!SkipBlanks())
     return true;
@@ -71,166 +142,441 @@ bool AtSectionOrEnd() {
   return c == 'L' || c == 'S';
 }
 
-// After a mistake on the line that begins at `start`: on to the next line,
-// unless the reader has moved past that one already.
-void Resynchronise(uint32_t start) {
+// The names on the lines of the section at `at` (after its section line)
+// that name files: C, D, F, I, K, M, U and Z lines, wherever they stand.
+void WarnAboutNames(uint32_t at) {
+  ScriptCursor = at;
+  SkipToNextLine();
+  while (!AtSectionOrEnd()) {
+    uint32_t command = CommandOfLine(ScriptBuffer, ScriptLength, ScriptCursor);
+    int letter = command + 1 < ScriptLength && ScriptBuffer[command + 1] == '=' ? toupper(ScriptBuffer[command]) : 0;
+    if (letter && strchr("CDFIKMUZ", letter))
+      CheckOperands(command, letter == 'C' || letter == 'M', letter == 'C');
+    SkipToNextLine();
+  }
+}
+
+// --- the head -----------------------------------------------------------------
+
+// Reads "letter=operand" at the cursor as the driver reads a head line; a
+// mistake in it is noted and the reading goes on at the next line.
+bool ReadHeadLine(char *buffer, size_t capacity, std::vector<LintCondition> &conditions) {
+  uint32_t start = ScriptCursor;
+  if (ExpectEquals() && ReadOperand(buffer, capacity))
+    return true;
+  NoteMistake(conditions);
   bool sameLine = true;
   for (uint32_t p = start; p < ScriptCursor && sameLine; p++)
-    sameLine = ScriptBuffer[p] != '\r' && ScriptBuffer[p] != '\n';
+    sameLine = !IsLineBreak(ScriptBuffer[p]);
   if (sameLine) {
     ScriptCursor = start;
     SkipToNextLine();
   }
+  return false;
 }
 
-void LintCommand(int depth);
-
-// A block from its "{" to its "}": what SETUP.EXE runs or skips alike.
-void LintBlock(int depth) {
-  ScriptCursor++;
-  for (;;) {
-    if (AtSectionOrEnd()) {
-      ReportScriptError("Expected '}' at:\n%s", ScriptCursor);
-      CollectMessages();
-      return;
-    }
-    if (PeekUpper() == '}') {
-      ScriptCursor++;
-      return;
-    }
-    LintCommand(depth);
-  }
+// The driver's message for a head line that is not there, with the line
+// found instead; the cursor ends after that line.
+void SayMissing(const char *message, std::vector<LintCondition> &conditions) {
+  ReadLineExcerpt();
+  ShowFormattedMessage(message, TokenBuffer);
+  NoteMistake(conditions);
 }
 
-// I=name, the then-part, and an E with its part: both parts are read,
-// whichever the player's machine would take.
-void LintCondition(uint32_t start, int depth) {
-  if (!ExpectEquals() || !ReadOperand(TokenBuffer, sizeof TokenBuffer)) {
-    CollectMessages();
-    Resynchronise(start);
-    return;
-  }
-  CheckOperands(start, false, false);
-  for (int part = 0; part < 2; part++) {
-    if (AtSectionOrEnd())
-      return;
-    if (part == 1) {
-      if (PeekUpper() != 'E')
-        return;
-      ScriptCursor++;
-      if (AtSectionOrEnd())
-        return;
-    }
-    if (ScriptBuffer[ScriptCursor] == '{')
-      LintBlock(depth + 1);
-    else
-      LintCommand(depth + 1);
-  }
-}
+const char VersionMissing[] = "Expected VERSION specification in CTL file:\n%s";
+const char FolderMissing[] = "Expected FOLDER specification in CTL file:\n%s";
 
-void LintCommand(int depth) {
-  uint32_t start = ScriptCursor;
-  int letter = PeekUpper();
-  if (depth > NestingLimit) {
-    ReportScriptError("Blocks nested too deeply in SETUP file:\n%s", ScriptCursor);
-  } else if (letter == 'I') {
-    LintCondition(start, depth);
-    return;
-  } else if (letter == 'E') {
-    ReportScriptError("Unexpected 'E' (ELSE) at:\n%s", ScriptCursor);
-  } else if (letter == '{') {
-    // SETUP.EXE stops at a block no I governs; its lines are read still.
-    ReportScriptError("Unknown command in SETUP file:\n%s", ScriptCursor);
-    CollectMessages();
-    LintBlock(depth + 1);
-    return;
-  } else if (letter > 0 && strchr("CDFMUZ", letter)) {
-    bool read = RunCommand(RunSkip, DryInstallHost());
-    CollectMessages();
-    if (read) {
-      CheckOperands(start, letter == 'C' || letter == 'M', letter == 'C');
-      return;
-    }
-  } else {
-    ReportScriptError("Unknown command in SETUP file:\n%s", ScriptCursor);
-  }
-  CollectMessages();
-  Resynchronise(start);
-}
-
-// One head line "letter=operand"; false, with SETUP.EXE's message, when the
-// line is not there.
-bool LintHeadLine(char letter, const char *missingMessage, bool names) {
-  bool missing = AtSectionOrEnd() || PeekUpper() != letter;
-  if (missing) {
-    if (letter == 'K')
-      return false;
-    // The message quotes the line found instead, which is then read on as
-    // a command (or as the next section).
-    uint32_t found = ScriptCursor;
-    ReadLineExcerpt();
-    ShowFormattedMessage(missingMessage, TokenBuffer);
-    CollectMessages();
-    ScriptCursor = found;
-    return false;
-  }
-  uint32_t start = ScriptCursor;
-  if (!ExpectEquals() || !ReadOperand(TokenBuffer, sizeof TokenBuffer)) {
-    CollectMessages();
-    Resynchronise(start);
-    return true;
-  }
-  if (names)
-    CheckOperands(start, false, false);
-  return true;
-}
-
-void LintSection() {
-  uint32_t start = ScriptCursor;
-  // The section line: letter, two code characters, "=".
-  ScriptCursor = start + 1 < ScriptLength ? start + 2 : ScriptLength;
+// The section line at `at`, its title and its head as the driver reads
+// them: V, K lines, F; ProductFolder as it makes it. After a mistake the
+// head is read as its maker most likely meant it, so that the lines that
+// are right are not taken for mistakes: a V after the K lines is the
+// version, a V where F belongs is passed over, and a line that is no head
+// line at all is where the head ends. True with the cursor on the first
+// command; false when the section ends in its head.
+bool ReadSectionHead(uint32_t at, std::vector<LintCondition> &conditions) {
+  snprintf(ProductFolder, sizeof ProductFolder, "%s", UnnamedProductFolder);
+  ScriptCursor = ScriptLength - at > 2 ? at + 2 : ScriptLength;
   if (!ExpectEquals()) {
-    CollectMessages();
-    ScriptCursor = start;
+    NoteMistake(conditions);
+    ScriptCursor = at;
     SkipToNextLine();
+  } else if (!ReadOperand(ProductTitle, sizeof ProductTitle)) {
+    NoteMistake(conditions);
+  }
+
+  bool ends = AtSectionOrEnd();
+  int letter = ends ? -1 : PeekUpper();
+  bool versionRead = letter == 'V', folderSaid = false;
+  if (versionRead) {
+    ReadHeadLine(ProductVersion, sizeof ProductVersion, conditions);
   } else {
-    ReadToLineEnd(TokenBuffer, sizeof TokenBuffer);
+    uint32_t found = ScriptCursor;
+    SayMissing(VersionMissing, conditions);
+    if (ends)
+      return false;
+    if (letter != 'K' && letter != 'F')
+      return true;
+    ScriptCursor = found;
   }
-  LintHeadLine('V', "Expected VERSION specification in CTL file:\n%s", false);
-  while (LintHeadLine('K', "", true)) {
-  }
-  LintHeadLine('F', "Expected FOLDER specification in CTL file:\n%s", true);
-  snprintf(TargetFolder, sizeof TargetFolder, "%s", ProductFolder);
-  while (!AtSectionOrEnd()) {
-    if (PeekUpper() == '}') {
-      ReportScriptError("Unknown command in SETUP file:\n%s", ScriptCursor);
-      CollectMessages();
-      SkipToNextLine();
+  while (!AtSectionOrEnd() && (PeekUpper() == 'K' || PeekUpper() == 'V')) {
+    if (PeekUpper() == 'K') {
+      ReadHeadLine(TokenBuffer, sizeof TokenBuffer, conditions);
       continue;
     }
-    LintCommand(0);
+    if (versionRead && !folderSaid) {
+      uint32_t found = ScriptCursor;
+      SayMissing(FolderMissing, conditions);
+      folderSaid = true;
+      ScriptCursor = found;
+    }
+    ReadHeadLine(ProductVersion, sizeof ProductVersion, conditions);
+    versionRead = true;
   }
+  ends = AtSectionOrEnd();
+  if (!ends && PeekUpper() == 'F') {
+    if (ReadHeadLine(TokenBuffer, sizeof TokenBuffer, conditions)) {
+      char folder[PathCapacity];
+      if (FormatPath(folder, sizeof folder, "%s\\%s", InstallFolder, TokenBuffer))
+        snprintf(ProductFolder, sizeof ProductFolder, "%s", folder);
+      else
+        NoteMistake(conditions);
+    }
+    return true;
+  }
+  if (!folderSaid)
+    SayMissing(FolderMissing, conditions);
+  else if (!ends)
+    SkipToNextLine();
+  return !ends;
+}
+
+// --- the commands, every way -------------------------------------------------
+
+// The script as one way of reading sees it: the original with the mistakes
+// met on that way mended. Until the first mend it is the original itself;
+// then it is a copy, made of pieces that each say where in the original
+// they come from, or that the mending wrote them.
+struct Piece {
+  uint32_t start, length; // in the copy
+  uint32_t origin;        // in the original: the first byte's, or where the mending wrote the piece
+  bool written;
+};
+
+struct MendedScript {
+  bool copied = false;
+  std::vector<unsigned char> bytes;
+  std::vector<Piece> pieces;
+
+  const unsigned char *Bytes() const { return copied ? bytes.data() : Original; }
+  uint32_t Size() const { return copied ? static_cast<uint32_t>(bytes.size()) : OriginalLength; }
+  const Piece *PieceAt(uint32_t p) const {
+    auto after = std::upper_bound(pieces.begin(), pieces.end(), p,
+                                  [](uint32_t position, const Piece &piece) { return position < piece.start; });
+    return after == pieces.begin() || p >= Size() ? nullptr : &*(after - 1);
+  }
+  // The position in the original that `p` stands for (the end for the end).
+  uint32_t Origin(uint32_t p) const {
+    if (!copied)
+      return p;
+    const Piece *piece = PieceAt(p);
+    if (!piece)
+      return OriginalLength;
+    return piece->written ? piece->origin : piece->origin + (p - piece->start);
+  }
+  bool Written(uint32_t p) const {
+    const Piece *piece = copied ? PieceAt(p) : nullptr;
+    return piece && piece->written;
+  }
+};
+
+// Bytes [from, to) replaced.
+struct Mend {
+  uint32_t from, to;
+  std::string with;
+};
+
+void ApplyMend(MendedScript &script, const Mend &mend) {
+  if (!script.copied) {
+    script.bytes.assign(Original, Original + OriginalLength);
+    script.pieces = {{0, OriginalLength, 0, false}};
+    script.copied = true;
+  }
+  uint32_t written = static_cast<uint32_t>(mend.with.size());
+  std::vector<Piece> pieces;
+  for (const Piece &piece : script.pieces) {
+    uint32_t end = piece.start + piece.length;
+    if (piece.start < mend.from)
+      pieces.push_back({piece.start, std::min(end, mend.from) - piece.start, piece.origin, piece.written});
+    if (end > mend.to) {
+      uint32_t cut = std::max(piece.start, mend.to);
+      pieces.push_back({cut - mend.to + mend.from + written, end - cut,
+                        piece.written ? piece.origin : piece.origin + (cut - piece.start), piece.written});
+    }
+  }
+  Piece made{mend.from, written, script.Origin(mend.from), true};
+  auto at = std::upper_bound(pieces.begin(), pieces.end(), made.start,
+                             [](uint32_t position, const Piece &piece) { return position < piece.start; });
+  if (written > 0)
+    pieces.insert(at, made);
+  script.pieces = std::move(pieces);
+  script.bytes.erase(script.bytes.begin() + mend.from, script.bytes.begin() + mend.to);
+  script.bytes.insert(script.bytes.begin() + mend.from, mend.with.begin(), mend.with.end());
+}
+
+uint32_t LineEnd(const MendedScript &script, uint32_t p) {
+  while (p < script.Size() && !IsLineBreak(script.Bytes()[p]))
+    p++;
+  return p;
+}
+
+// The command the reader was reading when it stopped at `cursor` with a
+// message about its operands: on the cursor's line, or on the line before
+// when the reader had moved past its line break.
+uint32_t CommandBefore(const MendedScript &script, uint32_t cursor) {
+  const unsigned char *bytes = script.Bytes();
+  uint32_t p = cursor;
+  if (p >= script.Size() || (p > 0 && IsLineBreak(bytes[p - 1])))
+    while (p > 0 && IsLineBreak(bytes[p - 1]))
+      p--;
+  while (p > 0 && !IsLineBreak(bytes[p - 1]))
+    p--;
+  return CommandOfLine(bytes, script.Size(), p);
+}
+
+// How a mistake is mended so that reading goes on past it as its maker most
+// likely meant the script: a command SETUP.EXE cannot read becomes an
+// empty D (an I stays an I, so that what it governs stays governed), a
+// stray "}" is dropped, a "}" where a condition wants its command gets a
+// command before it, and a block or an E that no condition governs gets
+// one that holds. False for mistakes after which the section has no more
+// to read ("Expected '}'", blocks nested too deeply).
+bool MendFor(const MendedScript &script, uint32_t cursor, const std::string &message, uint32_t commandStart,
+             Mend &mend) {
+  auto replace = [&](uint32_t from, uint32_t to, const char *with) {
+    mend = {from, to, with};
+    return true;
+  };
+  unsigned char at = cursor < script.Size() ? script.Bytes()[cursor] : 0;
+  if (StartsWith(message, "Unknown command in SETUP file:")) {
+    if (at == '{')
+      return replace(cursor, cursor, "I=\n");
+    if (at == '}')
+      return cursor == commandStart ? replace(cursor, cursor + 1, " ") : replace(cursor, cursor, "D=\n");
+    return replace(cursor, LineEnd(script, cursor), "D=");
+  }
+  if (StartsWith(message, "Unexpected 'E' (ELSE) at:"))
+    return replace(cursor, cursor + 1, "I=\n");
+  if (StartsWith(message, "Expected '}' at:") || StartsWith(message, "Blocks nested too deeply"))
+    return false;
+  uint32_t command =
+      StartsWith(message, "Error: '=' expected at:") && cursor > 0 ? cursor - 1 : CommandBefore(script, cursor);
+  bool condition = command < script.Size() && toupper(script.Bytes()[command]) == 'I';
+  return replace(command, LineEnd(script, command), condition ? "I=" : "D=");
+}
+
+// One way of reading a section's commands: the paths whose conditions it
+// takes otherwise than the trial install took them (upper-cased, since
+// Windows ignores case: every condition on one path goes the same way),
+// what its findings depend on (those conditions, and the mistakes mended
+// before it), the top-level command it reads from (a position in the
+// original) with the target folder there, and the condition where it
+// leaves the way it came from.
+struct Way {
+  std::map<std::string, bool> taken;
+  std::vector<LintCondition> conditions;
+  uint32_t start;
+  std::string target;
+  uint32_t turn;
+  size_t number;
+};
+const uint32_t NoTurn = UINT32_MAX; // the way the trial install took
+
+// A condition met on a way: how it was taken, what it tests, and the
+// top-level command it lies in.
+struct ConditionMet {
+  uint32_t key;
+  bool holds;
+  std::string path, name, folder;
+  uint32_t commandOrigin;
+  std::string commandTarget;
+};
+
+// Where the ways read so far have been, by position in the original and
+// target folder, with the way that was there first: top-level commands,
+// and conditions. From the same place the reading goes on the same way, so
+// a way that has left the one it came from ends when it comes to one.
+std::map<std::pair<uint32_t, std::string>, size_t> CommandsRead, ConditionsRead;
+
+// Thrown from within the interpreter when the way being read comes to a
+// condition another way has read on from.
+struct WayJoined {};
+
+// The reading in progress, for the answers to its conditions.
+bool SectionRun;
+const MendedScript *Reading;
+const Way *Reader;
+bool ReaderTurned;
+std::vector<ConditionMet> *ConditionsMet;
+uint32_t CommandOrigin;
+std::string CommandTarget;
+
+// What a condition of the way being read finds: the way's choice, else
+// what the trial install found, else (outside the sections it ran, or past
+// where it stopped) nothing. Conditions the mending wrote hold.
+int AnswerCondition(const std::string &path, int kind) {
+  char tested[PathCapacity];
+  if (!JoinPath(tested, sizeof tested, "%s\\%s", TargetFolder, TokenBuffer) || path != tested)
+    return kind;
+  uint32_t end = ScriptCursor;
+  while (end > 0 && IsLineBreak(Reading->Bytes()[end - 1]))
+    end--;
+  if (end > 0 && Reading->Written(end - 1))
+    return 1;
+  uint32_t key = Reading->Origin(ScriptCursor);
+  auto read = ConditionsRead.emplace(std::make_pair(key, std::string(TargetFolder)), Reader->number).first;
+  if (ReaderTurned && read->second != Reader->number)
+    throw WayJoined();
+  if (key == Reader->turn)
+    ReaderTurned = true;
+  bool holds = false;
+  auto taken = Reader->taken.find(Upper(path));
+  if (taken != Reader->taken.end()) {
+    holds = taken->second;
+  } else if (SectionRun) {
+    auto found = Trial->conditionsFound.find({key, path});
+    holds = found != Trial->conditionsFound.end() && found->second;
+  }
+  ConditionsMet->push_back({key, holds, Upper(path), TokenBuffer, TargetFolder, CommandOrigin, CommandTarget});
+  return holds ? 1 : 0;
+}
+
+// Reads the section's commands the way `way` goes, from its start, noting
+// its findings and the conditions met; each mistake is mended and its
+// top-level command read again.
+void ReadWay(Way &way, std::vector<ConditionMet> &met) {
+  MendedScript script;
+  Reading = &script;
+  Reader = &way;
+  ConditionsMet = &met;
+  uint32_t from = way.start;
+  std::string target = way.target;
+  uint32_t lastCursor = UINT32_MAX;
+  std::string lastText;
+  for (;;) {
+    AttachScript(script.Bytes(), script.Size());
+    ScriptCursor = from;
+    snprintf(TargetFolder, sizeof TargetFolder, "%s", target.c_str());
+    ReaderTurned = way.turn == NoTurn;
+    bool restart = false;
+    while (!AtSectionOrEnd() && Budget > 0) {
+      uint32_t start = ScriptCursor;
+      CommandOrigin = script.Origin(start);
+      CommandTarget = TargetFolder;
+      auto read = CommandsRead.emplace(std::make_pair(CommandOrigin, CommandTarget), way.number).first;
+      if (way.turn != NoTurn && ReaderTurned && read->second != way.number)
+        return;
+      MessagesSeen = DryOperations().size();
+      bool commandRead;
+      try {
+        commandRead = RunCommand(RunSkip, DryInstallHost());
+      } catch (const WayJoined &) {
+        return;
+      }
+      uint64_t passed = ScriptCursor > start ? ScriptCursor - start : 1;
+      Budget = passed < Budget ? Budget - passed : 0;
+      if (commandRead)
+        continue;
+      std::string text;
+      uint32_t cursor;
+      if (!TakeMessage(text, cursor))
+        return;
+      size_t index = NoteError(script.Origin(cursor), text, way.conditions);
+      Mend mend;
+      if ((cursor == lastCursor && text == lastText) || !MendFor(script, cursor, text, start, mend))
+        return;
+      lastCursor = cursor;
+      lastText = text;
+      ApplyMend(script, mend);
+      way.conditions.push_back({true, index, false, "", ""});
+      from = start;
+      target = CommandTarget;
+      restart = true;
+      break;
+    }
+    if (!restart)
+      return;
+  }
+}
+
+// Reads the commands of the section whose head ends at `commandsAt` every
+// way: first as the trial install did, then with each condition met taken
+// the other way, once each.
+void ReadEveryWay(uint32_t commandsAt, const std::vector<LintCondition> &headConditions) {
+  std::set<uint32_t> tried;
+  CommandsRead.clear();
+  ConditionsRead.clear();
+  std::deque<Way> ways;
+  size_t number = 0;
+  ways.push_back({{}, headConditions, commandsAt, ProductFolder, NoTurn, number++});
+  AnswerDryQueriesWith(AnswerCondition);
+  while (!ways.empty() && Budget > 0) {
+    Way way = std::move(ways.front());
+    ways.pop_front();
+    std::vector<ConditionMet> met;
+    ReadWay(way, met);
+    for (const ConditionMet &condition : met) {
+      if (!tried.insert(condition.key).second || way.taken.count(condition.path))
+        continue;
+      // The other way reads from the top-level command the condition lies
+      // in; what was mended before it stays mended.
+      Way other{way.taken, {}, condition.commandOrigin, condition.commandTarget, condition.key, number++};
+      other.taken[condition.path] = !condition.holds;
+      for (const LintCondition &kept : way.conditions)
+        if (!kept.mended || (*Findings)[kept.mistake].at < condition.commandOrigin)
+          other.conditions.push_back(kept);
+      other.conditions.push_back({false, 0, !condition.holds, condition.name, condition.folder});
+      ways.push_back(std::move(other));
+    }
+  }
+  AnswerDryQueriesWith(nullptr);
+}
+
+void SurveySection(uint32_t at) {
+  AttachScript(Original, OriginalLength);
+  WarnAboutNames(at);
+  std::vector<LintCondition> conditions;
+  ScriptCursor = at;
+  MessagesSeen = DryOperations().size();
+  if (!ReadSectionHead(at, conditions))
+    return;
+  SectionRun = Trial->sectionsRun.count(at) > 0;
+  ReadEveryWay(ScriptCursor, conditions);
 }
 
 } // namespace
 
-std::vector<LintFinding> LintScript() {
+std::vector<LintFinding> LintScript(const TrialReading &trial) {
   std::vector<LintFinding> findings;
   Findings = &findings;
-  ScriptIsUtf8 = IsUtf8Text(std::string(reinterpret_cast<const char *>(ScriptBuffer), ScriptLength));
+  FindingAt.clear();
+  Trial = &trial;
+  Original = ScriptBuffer;
+  OriginalLength = ScriptLength;
+  Budget = 256 * static_cast<uint64_t>(OriginalLength) + (4u << 20);
+  ScriptIsUtf8 = IsUtf8Text(std::string(reinterpret_cast<const char *>(Original), OriginalLength));
   StartDryRun(ProgramsFolder);
-  MessagesSeen = DryOperations().size();
-  snprintf(InstallFolder, sizeof InstallFolder, "C:\\QMG");
-  snprintf(ProductFolder, sizeof ProductFolder, "C:\\QMG\\PRODUCT");
+  snprintf(InstallFolder, sizeof InstallFolder, "%s", SurveyInstallFolder);
+  std::vector<uint32_t> sections;
   ScriptCursor = 0;
   while (SkipBlanks()) {
     int letter = PeekUpper();
     if (letter == 'L' || letter == 'S')
-      LintSection();
-    else
-      SkipToNextLine();
+      sections.push_back(ScriptCursor);
+    SkipToNextLine();
   }
-  ScriptCursor = 0;
+  for (uint32_t at : sections)
+    SurveySection(at);
+  AttachScript(Original, OriginalLength);
   Findings = nullptr;
   return findings;
 }
