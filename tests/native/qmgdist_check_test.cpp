@@ -354,6 +354,26 @@ TEST(QmgdistCheck, SaysWhatSetupShowsAndWhenItWouldShowTheRest) {
       {"a condition that fails leaves the block of the I it drops",
        std::string(LilyHead) + "I=MISSING.TXT\nI=LILY.EXE\n{\n  C=SRC.TXT=A.TXT\n}\nC=SRC.TXT=B.TXT\n",
        {"15: SETUP.EXE shows \"Unknown command in SETUP file: {   C=SRC.TXT=A.TXT \""}},
+      {"a stray } and a mistake after it",
+       std::string(LilyHead) + "}\nC=SRC.TXT=A.TXT\nX=1\n",
+       {"13: SETUP.EXE shows \"Unknown command in SETUP file: } C=SRC.TXT=A.TXT X=\"",
+        "15: SETUP.EXE would show \"Unknown command in SETUP file: X=1 \" if the error at line 13 were mended; now it "
+        "stops at line 13 first"}},
+      {"an E that no condition governs, with its block",
+       std::string(LilyHead) + "C=SRC.TXT=A.TXT\nE\n{\n  C=SRC.TXT=B.TXT\n}\nX=1\n",
+       {"14: SETUP.EXE shows \"Unexpected 'E' (ELSE) at: E {   C=SRC.TXT=B.TX\"",
+        "18: SETUP.EXE would show \"Unknown command in SETUP file: X=1 \" if the error at line 14 were mended; now it "
+        "stops at line 14 first"}},
+      {"an I without its = and the block it governs",
+       std::string(LilyHead) + "I LILY.EXE\n{\n  C=SRC.TXT=A.TXT\n}\nX=1\n",
+       {"13: SETUP.EXE shows \"Error: '=' expected at:  LILY.EXE {   C=SRC.\"",
+        "17: SETUP.EXE would show \"Unknown command in SETUP file: X=1 \" if the error at line 13 were mended; now it "
+        "stops at line 13 first"}},
+      {"a copy without its second name",
+       std::string(LilyHead) + "C=SRC.TXT\nX=1\n",
+       {"13: SETUP.EXE shows \"Expected '=' separating file names in Copy at: C=SRC.TXT\"",
+        "14: SETUP.EXE would show \"Unknown command in SETUP file: X=1 \" if the error at line 13 were mended; now it "
+        "stops at line 13 first"}},
       {"two mistakes in a section not offered",
        "L03=Heron\nV=1\nF=HERON\nX=1\nY=2\nZ=HERON.QPK\n",
        {"11: SETUP.EXE shows \"Unknown command in SETUP file: X=1 Y=2 Z=HERON.QPK \" when it installs \"Heron\" "
