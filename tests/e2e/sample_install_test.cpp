@@ -641,6 +641,9 @@ TEST_F(SampleInstall, ADrivesRootHoldsTheProductAndItGoesAgain) {
   EXPECT_EQ(ProductFolder(reed), "C:\\\\REEDRUN");
   EXPECT_EQ(RegistryValue("QMG Reed Runner", "Folder"), ProductFolder(reed));
   EXPECT_EQ(RegistryValue("QMG Reed Runner", "UninstallString"), Uninstaller(reed));
+  EXPECT_EQ(setup_driver::UninstallNumber("QMG Reed Runner", "EstimatedSize"), std::to_string(LoggedKilobytes(reed)));
+  const std::string icon = RegistryValue("QMG Reed Runner", "DisplayIcon");
+  EXPECT_TRUE(Exists(icon) && icon.size() > 12 && icon.substr(icon.size() - 12) == "\\REEDRUN.EXE") << icon;
   EXPECT_TRUE(Exists("C:\\Music\\theme1.mid"));
 
   Removal removal = RunUninstall(reed, IDYES);
