@@ -570,6 +570,21 @@ std::string Listed(const std::vector<std::string> &items) {
   return text;
 }
 
+// The errors before a finding that SETUP.EXE stops at first: "the error at
+// line 9", "the errors at lines 9, 12 and 15", or, of more, "the 40 errors
+// from line 9 to line 300", followed by "were mended".
+std::string MendedErrors(const std::set<int> &lines) {
+  std::vector<std::string> numbers;
+  for (int line : lines)
+    numbers.push_back(std::to_string(line));
+  if (numbers.size() == 1)
+    return "the error at line " + numbers[0] + " were mended";
+  if (numbers.size() <= 3)
+    return "the errors at lines " + Listed(numbers) + " were mended";
+  return "the " + std::to_string(numbers.size()) + " errors from line " + numbers.front() + " to line " +
+         numbers.back() + " were mended";
+}
+
 // Every section's lines, offered or not, read every way SETUP.EXE can read
 // them (qmgdist/script_lint.h): what the trial installs did not show. Such
 // a finding says when SETUP.EXE would show it: in the sections that were
@@ -597,22 +612,20 @@ void LintSections(const std::vector<Section> &sections, bool offersKnown) {
     if (!section)
       continue; // the survey reads sections only
     bool run = Trial.sectionsRun.count(section->at) > 0;
-    std::vector<std::string> conditions;
-    auto add = [&](const std::string &condition) {
-      if (std::find(conditions.begin(), conditions.end(), condition) == conditions.end())
-        conditions.push_back(condition);
-    };
     auto stop = run ? Stops.find(section->at) : Stops.end();
     bool stopped = stop != Stops.end() && finding.at >= stop->second.cursor;
+    std::set<int> mended;
     if (stopped)
-      add("the error at line " + std::to_string(stop->second.line) + " were mended");
+      mended.insert(stop->second.line);
+    std::vector<std::string> conditions;
     for (const LintCondition &condition : finding.conditions)
       if (condition.mended)
-        add("the error at line " + std::to_string(lines[condition.mistake]) + " were mended");
-      else if (condition.exists)
-        add(condition.name + " existed in " + condition.folder);
+        mended.insert(lines[condition.mistake]);
       else
-        add(condition.name + " were missing from " + condition.folder);
+        conditions.push_back(condition.name + (condition.exists ? " existed in " : " were missing from ") +
+                             condition.folder);
+    if (!mended.empty())
+      conditions.insert(conditions.begin(), MendedErrors(mended));
     // On the way the trial install took, what it showed is said already.
     if (run && conditions.empty())
       continue;

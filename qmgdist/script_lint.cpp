@@ -1,6 +1,5 @@
 #include "qmgdist/script_lint.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "base/setup_state.h"
 #include "base/user_interface.h"
 #include "qmgdist/member_name_check.h"
+#include "qmgdist/mended_script.h"
 #include "qmgdist/script_encoding.h"
 #include "script/command_interpreter.h"
 #include "script/dry_run.h"
@@ -114,25 +114,6 @@ void CheckOperands(uint32_t at, bool pair, bool secondIsName) {
   CheckName(at, line.substr(0, equals));
   if (secondIsName)
     CheckName(at, line.substr(equals + 1));
-}
-
-// Where the command of a line starts: past blanks, "{" and "}", and an E
-// that governs it.
-uint32_t CommandOfLine(const unsigned char *text, uint32_t length, uint32_t p) {
-  auto blanks = [&] {
-    while (p < length && (text[p] == ' ' || text[p] == '\t'))
-      p++;
-  };
-  blanks();
-  while (p < length && (text[p] == '{' || text[p] == '}')) {
-    p++;
-    blanks();
-  }
-  if (p + 1 < length && toupper(text[p]) == 'E' && text[p + 1] != '=') {
-    p++;
-    blanks();
-  }
-  return p;
 }
 
 bool AtSectionOrEnd() {
@@ -252,128 +233,6 @@ bool ReadSectionHead(uint32_t at, std::vector<LintCondition> &conditions) {
 
 // --- the commands, every way -------------------------------------------------
 
-// The script as one way of reading sees it: the original with the mistakes
-// met on that way mended. Until the first mend it is the original itself;
-// then it is a copy, made of pieces that each say where in the original
-// they come from, or that the mending wrote them.
-struct Piece {
-  uint32_t start, length; // in the copy
-  uint32_t origin;        // in the original: the first byte's, or where the mending wrote the piece
-  bool written;
-};
-
-struct MendedScript {
-  bool copied = false;
-  std::vector<unsigned char> bytes;
-  std::vector<Piece> pieces;
-
-  const unsigned char *Bytes() const { return copied ? bytes.data() : Original; }
-  uint32_t Size() const { return copied ? static_cast<uint32_t>(bytes.size()) : OriginalLength; }
-  const Piece *PieceAt(uint32_t p) const {
-    auto after = std::upper_bound(pieces.begin(), pieces.end(), p,
-                                  [](uint32_t position, const Piece &piece) { return position < piece.start; });
-    return after == pieces.begin() || p >= Size() ? nullptr : &*(after - 1);
-  }
-  // The position in the original that `p` stands for (the end for the end).
-  uint32_t Origin(uint32_t p) const {
-    if (!copied)
-      return p;
-    const Piece *piece = PieceAt(p);
-    if (!piece)
-      return OriginalLength;
-    return piece->written ? piece->origin : piece->origin + (p - piece->start);
-  }
-  bool Written(uint32_t p) const {
-    const Piece *piece = copied ? PieceAt(p) : nullptr;
-    return piece && piece->written;
-  }
-};
-
-// Bytes [from, to) replaced.
-struct Mend {
-  uint32_t from, to;
-  std::string with;
-};
-
-void ApplyMend(MendedScript &script, const Mend &mend) {
-  if (!script.copied) {
-    script.bytes.assign(Original, Original + OriginalLength);
-    script.pieces = {{0, OriginalLength, 0, false}};
-    script.copied = true;
-  }
-  uint32_t written = static_cast<uint32_t>(mend.with.size());
-  std::vector<Piece> pieces;
-  for (const Piece &piece : script.pieces) {
-    uint32_t end = piece.start + piece.length;
-    if (piece.start < mend.from)
-      pieces.push_back({piece.start, std::min(end, mend.from) - piece.start, piece.origin, piece.written});
-    if (end > mend.to) {
-      uint32_t cut = std::max(piece.start, mend.to);
-      pieces.push_back({cut - mend.to + mend.from + written, end - cut,
-                        piece.written ? piece.origin : piece.origin + (cut - piece.start), piece.written});
-    }
-  }
-  Piece made{mend.from, written, script.Origin(mend.from), true};
-  auto at = std::upper_bound(pieces.begin(), pieces.end(), made.start,
-                             [](uint32_t position, const Piece &piece) { return position < piece.start; });
-  if (written > 0)
-    pieces.insert(at, made);
-  script.pieces = std::move(pieces);
-  script.bytes.erase(script.bytes.begin() + mend.from, script.bytes.begin() + mend.to);
-  script.bytes.insert(script.bytes.begin() + mend.from, mend.with.begin(), mend.with.end());
-}
-
-uint32_t LineEnd(const MendedScript &script, uint32_t p) {
-  while (p < script.Size() && !IsLineBreak(script.Bytes()[p]))
-    p++;
-  return p;
-}
-
-// The command the reader was reading when it stopped at `cursor` with a
-// message about its operands: on the cursor's line, or on the line before
-// when the reader had moved past its line break.
-uint32_t CommandBefore(const MendedScript &script, uint32_t cursor) {
-  const unsigned char *bytes = script.Bytes();
-  uint32_t p = cursor;
-  if (p >= script.Size() || (p > 0 && IsLineBreak(bytes[p - 1])))
-    while (p > 0 && IsLineBreak(bytes[p - 1]))
-      p--;
-  while (p > 0 && !IsLineBreak(bytes[p - 1]))
-    p--;
-  return CommandOfLine(bytes, script.Size(), p);
-}
-
-// How a mistake is mended so that reading goes on past it as its maker most
-// likely meant the script: a command SETUP.EXE cannot read becomes an
-// empty D (an I stays an I, so that what it governs stays governed), a
-// stray "}" is dropped, a "}" where a condition wants its command gets a
-// command before it, and a block or an E that no condition governs gets
-// one that holds. False for mistakes after which the section has no more
-// to read ("Expected '}'", blocks nested too deeply).
-bool MendFor(const MendedScript &script, uint32_t cursor, const std::string &message, uint32_t commandStart,
-             Mend &mend) {
-  auto replace = [&](uint32_t from, uint32_t to, const char *with) {
-    mend = {from, to, with};
-    return true;
-  };
-  unsigned char at = cursor < script.Size() ? script.Bytes()[cursor] : 0;
-  if (StartsWith(message, "Unknown command in SETUP file:")) {
-    if (at == '{')
-      return replace(cursor, cursor, "I=\n");
-    if (at == '}')
-      return cursor == commandStart ? replace(cursor, cursor + 1, " ") : replace(cursor, cursor, "D=\n");
-    return replace(cursor, LineEnd(script, cursor), "D=");
-  }
-  if (StartsWith(message, "Unexpected 'E' (ELSE) at:"))
-    return replace(cursor, cursor + 1, "I=\n");
-  if (StartsWith(message, "Expected '}' at:") || StartsWith(message, "Blocks nested too deeply"))
-    return false;
-  uint32_t command =
-      StartsWith(message, "Error: '=' expected at:") && cursor > 0 ? cursor - 1 : CommandBefore(script, cursor);
-  bool condition = command < script.Size() && toupper(script.Bytes()[command]) == 'I';
-  return replace(command, LineEnd(script, command), condition ? "I=" : "D=");
-}
-
 // One way of reading a section's commands: the paths whose conditions it
 // takes otherwise than the trial install took them (upper-cased, since
 // Windows ignores case: every condition on one path goes the same way),
@@ -454,7 +313,7 @@ int AnswerCondition(const std::string &path, int kind) {
 // its findings and the conditions met; each mistake is mended and its
 // top-level command read again.
 void ReadWay(Way &way, std::vector<ConditionMet> &met) {
-  MendedScript script;
+  MendedScript script(Original, OriginalLength);
   Reading = &script;
   Reader = &way;
   ConditionsMet = &met;
@@ -491,12 +350,10 @@ void ReadWay(Way &way, std::vector<ConditionMet> &met) {
       if (!TakeMessage(text, cursor))
         return;
       size_t index = NoteError(script.Origin(cursor), text, way.conditions);
-      Mend mend;
-      if ((cursor == lastCursor && text == lastText) || !MendFor(script, cursor, text, start, mend))
+      if ((cursor == lastCursor && text == lastText) || !script.Mend(cursor, text, start))
         return;
       lastCursor = cursor;
       lastText = text;
-      ApplyMend(script, mend);
       way.conditions.push_back({true, index, false, "", ""});
       from = start;
       target = CommandTarget;

@@ -380,6 +380,20 @@ TEST(QmgdistCheck, SaysWhatSetupShowsAndWhenItWouldShowTheRest) {
         "(line 8), a product it does not offer now",
         "12: SETUP.EXE would show \"Unknown command in SETUP file: Y=2 Z=HERON.QPK \" when it installs \"Heron\" (line "
         "8), a product it does not offer now, if the error at line 11 were mended"}},
+      {"mistakes one after another, in an S section",
+       "S03=Heron\nV=1\nF=HERON\nX\nX\nX\nX\nX\n",
+       {"11: SETUP.EXE shows \"Unknown command in SETUP file: X X X X X \" (in the S section at line 8, which "
+        "SETUP.EXE reads past, and would show it if that became an L section)",
+        "12: SETUP.EXE shows \"Unknown command in SETUP file: X X X X \" (in the S section at line 8, which SETUP.EXE "
+        "reads past, and would show it if that became an L section and the error at line 11 were mended)",
+        "13: SETUP.EXE shows \"Unknown command in SETUP file: X X X \" (in the S section at line 8, which SETUP.EXE "
+        "reads past, and would show it if that became an L section and the errors at lines 11 and 12 were mended)",
+        "14: SETUP.EXE shows \"Unknown command in SETUP file: X X \" (in the S section at line 8, which SETUP.EXE "
+        "reads past, and would show it if that became an L section and the errors at lines 11, 12 and 13 were "
+        "mended)",
+        "15: SETUP.EXE shows \"Unknown command in SETUP file: X \" (in the S section at line 8, which SETUP.EXE "
+        "reads past, and would show it if that became an L section and the 4 errors from line 11 to line 14 were "
+        "mended)"}},
   };
   for (const ReadingCase &c : cases) {
     SCOPED_TRACE(c.what);
