@@ -384,8 +384,9 @@ void ReadEveryWay(uint32_t commandsAt, const std::vector<LintCondition> &headCon
     for (const ConditionMet &condition : met) {
       if (!tried.insert(condition.key).second || way.taken.count(condition.path))
         continue;
-      // The other way reads from the top-level command the condition lies
-      // in; what was mended before it stays mended.
+      // The other way reads the original from the top-level command the
+      // condition lies in (nothing before it is read again); the mistakes
+      // mended before that command stay among its conditions.
       Way other{way.taken, {}, condition.commandOrigin, condition.commandTarget, condition.key, number++};
       other.taken[condition.path] = !condition.holds;
       for (const LintCondition &kept : way.conditions)
