@@ -25,7 +25,7 @@ public:
   MemoryByteSource(const void *data, size_t size) : data_(static_cast<const uint8_t *>(data)), size_(size) {}
   uint64_t Size() const override { return size_; }
   size_t ReadAt(uint64_t offset, void *into, size_t size) const override {
-    if (offset >= size_)
+    if (offset >= size_ || size == 0)
       return 0;
     size_t available = static_cast<size_t>(size_ - offset);
     size_t taken = size < available ? size : available;
