@@ -88,10 +88,9 @@ int RunBundle(int argc, char **argv) {
 
 int RunBundleList(const std::string &path) {
   FileSpan file;
-  if (!file.Open(path.c_str())) {
-    fprintf(stderr, "qmgdist list: %s: cannot open it\n", path.c_str());
-    return 2;
-  }
+  char signature[2];
+  if (!file.Open(path.c_str()) || !file.ReadExactly(0, signature, 2) || signature[0] != 'M' || signature[1] != 'Z')
+    return -1;
   Bundle bundle;
   std::string reason;
   switch (ReadBundle(file, bundle, reason)) {

@@ -70,9 +70,13 @@ void PrintMembers(const std::vector<ListedMember> &members) {
 } // namespace
 
 int RunList(int argc, char **argv) {
-  // Without a key, the one operand is a bundle.
-  if (argc == 1 && argv[0][0] != '-')
-    return RunBundleList(argv[0]);
+  // Without a key, a program is listed as a bundle; anything else is taken
+  // for a package, which needs its key.
+  if (argc == 1 && argv[0][0] != '-') {
+    int listed = RunBundleList(argv[0]);
+    if (listed >= 0)
+      return listed;
+  }
   KeyedArguments arguments;
   std::string report;
   if (!ParseKeyedArguments(argc, argv, 1, arguments, report))

@@ -31,7 +31,8 @@ int RunExtract(int argc, char **argv);
 // build also runs check, with qmgdist-check beside `argv0`'s program.
 int RunBuild(int argc, char **argv, const char *argv0);
 int RunBundle(int argc, char **argv);
-// list of a bundle: what it carries.
+// list of a bundle: what it carries. -1, with nothing printed, when `path`
+// does not begin as a Windows program does.
 int RunBundleList(const std::string &path);
 
 // The lines of the usage text that describe each verb. Builds without a
