@@ -1,6 +1,5 @@
 #include "qmgdist/bundle_writer.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "base/bundle_payload.h"
 #include "base/file_span.h"
 #include "base/little_endian.h"
+#include "base/whole_file.h"
 #include "qmgdist/code_signing.h"
 #include "qmgdist/pack_files.h"
 #include "qmgdist/program_identity.h"
@@ -53,56 +53,35 @@ struct FileCloser {
 using OpenFile = std::unique_ptr<FILE, FileCloser>;
 
 // Every file below `folder`, by its name in the distribution ("\" between
-// folders); the program at the top named SETUP.EXE goes to `setup`.
+// folders, names in qmgdist's form, as packages hold them); the program at
+// the top named SETUP.EXE goes to `setup`.
 bool ListFiles(const std::string &folder, const std::string &prefix, std::vector<BundleSourceFile> &files,
                std::string &setup, std::string &report) {
-  DIR *listing = opendir(folder.c_str());
-  if (!listing) {
-    report = folder + ": cannot read the folder: " + strerror(errno);
+  std::vector<SourceEntry> entries;
+  if (!ListSourceFolder(folder, entries, report))
     return false;
-  }
-  std::vector<std::string> names;
-  while (dirent *entry = readdir(listing))
-    if (strcmp(entry->d_name, ".") && strcmp(entry->d_name, ".."))
-      names.push_back(entry->d_name);
-  closedir(listing);
-  for (const std::string &name : names) {
-    std::string path = Within(folder, name);
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) {
-      report = path + ": cannot be read: " + strerror(errno);
-      return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-      if (!ListFiles(path, prefix + name + "\\", files, setup, report))
+  for (const SourceEntry &entry : entries) {
+    std::string path = Within(folder, entry.name);
+    if (entry.kind == SourceKind::Folder) {
+      if (!ListFiles(path, prefix + entry.name + "\\", files, setup, report))
         return false;
-    } else if (!S_ISREG(info.st_mode)) {
+    } else if (entry.kind != SourceKind::File) {
       report = path + ": a link or device; a bundle carries files and folders only";
       return false;
-    } else if (prefix.empty() && Upper(name) == SetupName) {
+    } else if (prefix.empty() && Upper(entry.name) == SetupName) {
       setup = path;
     } else {
-      files.push_back({prefix + name, path, static_cast<uint64_t>(info.st_size)});
+      files.push_back({prefix + entry.name, path, entry.size});
     }
   }
   return true;
 }
 
 bool ReadAll(const std::string &path, std::vector<uint8_t> &bytes, std::string &report) {
-  OpenFile file(fopen(path.c_str(), "rb"));
-  if (!file) {
-    report = path + ": cannot read: " + strerror(errno);
-    return false;
-  }
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file.get())) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  if (ferror(file.get())) {
-    report = path + ": cannot read: " + strerror(errno);
-    return false;
-  }
-  return true;
+  if (ReadWholeFile(path.c_str(), bytes))
+    return true;
+  report = path + ": cannot read it";
+  return false;
 }
 
 // The bundle's head: SETUP.EXE's image without a certificate table it may
@@ -151,7 +130,7 @@ private:
 
 bool CopyMember(BundleOutput &output, const BundleSourceFile &member, std::vector<uint8_t> &chunk,
                 std::string &report) {
-  OpenFile file(fopen(member.path.c_str(), "rb"));
+  OpenFile file(OpenSourceFile(member.path));
   if (!file) {
     report = member.path + ": cannot read: " + strerror(errno);
     return false;
@@ -271,7 +250,7 @@ bool StageBundle(const std::string &distribution, const std::string &out, const 
   staged = StagedBundle();
   status = 2;
   std::string setup;
-  if (!ListFiles(distribution, "", staged.members, setup, report))
+  if (!ListFiles(SourcePathFromArgument(distribution.c_str()), "", staged.members, setup, report))
     return false;
   if (setup.empty()) {
     report = distribution + ": holds no " + SetupName + " to bundle its files with";
