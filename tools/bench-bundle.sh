@@ -50,9 +50,10 @@ printf '#00000000 bundle benchmark\r\nL01=Benchmark\r\nV=1.0\r\nF=BENCH\r\nZ=BEN
 head -c "$((size_mb * 1024 * 1024))" /dev/urandom > "$dist/BENCH.QPK"
 x86=()
 [ "$(qmg_program_arch "$dist/SETUP.EXE")" = x86_64 ] && x86=(--x86_64)
-made=$SECONDS
+made=$(date +%s.%N)
 build/bench/qmgdist/qmgdist bundle -q "${x86[@]}" "$dist" "$work/Setup.exe"
-echo "bundle: $(stat -c %s "$work/Setup.exe") bytes, made in $((SECONDS - made)) s;" \
+echo "bundle: $(stat -c %s "$work/Setup.exe") bytes, made in $(awk -v a="$made" -v b="$(date +%s.%N)" \
+  'BEGIN { printf "%.2f", b - a }') s;" \
   "the folder's files: $(cat "$dist"/* | wc -c) bytes"
 
 drop_cache() {
