@@ -25,16 +25,21 @@ bool IsRealFolder(const std::string &path) {
 }
 
 // Splits `path` into the install folder without its trailing separator
-// ("" for "/") and the rest, which starts with a separator. False when no
-// install folder is set or `path` does not lie strictly inside it.
+// ("" for "/") and the rest, which starts with a separator, a run of them
+// taken as one, as the file system reads it and the final path has it
+// ("/QMG//GAME" below "/QMG/" leaves "/GAME"). False when no install
+// folder is set or `path` does not lie strictly inside it.
 bool SplitAtInstallFolder(const std::string &path, std::string &floor, std::string &rest) {
   floor = InstallFolder;
   while (!floor.empty() && floor.back() == '/')
     floor.pop_back();
   if (!InstallFolder[0] || path.size() <= floor.size() + 1 || path[floor.size()] != '/' || path.compare(0, floor.size(), floor) != 0)
     return false;
-  rest = path.substr(floor.size());
-  return true;
+  rest.clear();
+  for (size_t i = floor.size(); i < path.size(); i++)
+    if (path[i] != '/' || rest.empty() || rest.back() != '/')
+      rest += path[i];
+  return rest.size() > 1;
 }
 
 // The check of file_system.h; the final path of an open descriptor is
