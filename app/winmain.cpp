@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "app/install_run.h"
@@ -61,7 +62,7 @@ bool CheckOwnFile() {
   if (!OpenOwnFile(self))
     return false;
   std::string reason;
-  return UseBundle(static_cast<FileSpan &&>(self), reason) != BundleCheck::Damaged;
+  return UseBundle(std::move(self), reason) != BundleCheck::Damaged;
 }
 
 // False when the program's own path does not fit a path buffer: cut

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "base/setup_state.h"
 #include "base/whole_file.h"
@@ -27,7 +28,7 @@ BundleCheck UseBundle(FileSpan &&file, std::string &reason) {
   Bundle bundle;
   BundleCheck check = ReadBundle(file, bundle, reason);
   if (check == BundleCheck::Ok) {
-    BundleFile = static_cast<FileSpan &&>(file);
+    BundleFile = std::move(file);
     UsedBundle = std::move(bundle);
     Using = true;
   }

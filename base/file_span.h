@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "base/byte_source.h"
 
@@ -15,7 +16,7 @@ public:
   ~FileSpan() override { Close(); }
   FileSpan(const FileSpan &) = delete;
   FileSpan &operator=(const FileSpan &) = delete;
-  FileSpan(FileSpan &&other) noexcept { *this = static_cast<FileSpan &&>(other); }
+  FileSpan(FileSpan &&other) noexcept { *this = std::move(other); }
   FileSpan &operator=(FileSpan &&other) noexcept;
 
   // Opens the whole file at `path` (an ANSI path on Windows), shared with

@@ -169,6 +169,7 @@ bool RemoveFileForReplacement(const char *path, bool utf8) {
 }
 
 void CopyFileReplacing(const char *source, const char *destination) {
+  QuietDriveErrors quiet;
   FileSpan in;
   if (!OpenDistributionFile(source, in))
     return;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "base/distribution_files.h"
 
@@ -22,7 +23,7 @@ int main(int argc, char **argv) {
   FileSpan file;
   std::string reason;
   uint64_t size = file.Open(argv[1]) ? file.Size() : 0;
-  BundleCheck check = size ? UseBundle(static_cast<FileSpan &&>(file), reason) : BundleCheck::Damaged;
+  BundleCheck check = size ? UseBundle(std::move(file), reason) : BundleCheck::Damaged;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (check != BundleCheck::Ok) {
     fprintf(stderr, "bundle_check_bench: %s: %s\n", argv[1], reason.empty() ? "cannot open it" : reason.c_str());

@@ -598,8 +598,10 @@ bool CheckDistribution(const CheckOptions &options, std::vector<CheckFinding> &f
   bool bundle = file.Open(folder.c_str());
   if (bundle && !UseBundleFile(std::move(file), folder, report))
     return false;
-  if (!bundle && folder.size() + 1 + strlen("SETUP.EXE") >= PathCapacity) {
-    report = folder + ": the path is too long for SETUP.EXE's path buffers (it would offer nothing)";
+  if (folder.size() + 1 + strlen("SETUP.EXE") >= PathCapacity) {
+    report = folder + (bundle ? ": the path is too long to check the bundle there; move it to a shorter one"
+                              : ": the path is too long for SETUP.EXE's path buffers (it would offer nothing)");
+    StopUsingBundle();
     return false;
   }
   snprintf(SourceFolder, sizeof SourceFolder, "%s%c", folder.c_str(), FolderSeparator);

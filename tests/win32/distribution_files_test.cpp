@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/distribution_files.h"
@@ -28,7 +29,7 @@ protected:
     FileSpan self;
     ASSERT_TRUE(self.Open(Path("Setup.exe").c_str()));
     std::string reason;
-    ASSERT_EQ(UseBundle(static_cast<FileSpan &&>(self), reason), BundleCheck::Ok) << reason;
+    ASSERT_EQ(UseBundle(std::move(self), reason), BundleCheck::Ok) << reason;
   }
   void TearDown() override {
     StopUsingBundle();
