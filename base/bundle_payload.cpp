@@ -249,8 +249,8 @@ BundleCheck ReadBundle(const ByteSource &file, Bundle &bundle, std::string &reas
   uint64_t room = length - BundleTrailerSize;
   if (tableOffset < BundleHeadSize || tableOffset > room || tableLength > room - tableOffset ||
       room - tableOffset - tableLength >= 8 || program.payloadEnd % 8 != 0 || count > BundleMemberLimit ||
-      tableLength > TableLimit || !IsZero(file, program.imageEnd + tableOffset + tableLength,
-                                          room - tableOffset - tableLength)) {
+      tableLength > TableLimit ||
+      !IsZero(file, program.imageEnd + tableOffset + tableLength, room - tableOffset - tableLength)) {
     reason = "its trailer names a table outside the payload";
     return BundleCheck::Damaged;
   }

@@ -41,21 +41,21 @@ enum : size_t {
 
 // The trailer, the payload's last 40 bytes.
 enum : size_t {
-  TrailerMagic = 0,         // "QMGTABLE"
-  TrailerVersion = 8,       // 32 bits: 1
-  TrailerMemberCount = 12,  // 32 bits
+  TrailerMagic = 0,          // "QMGTABLE"
+  TrailerVersion = 8,        // 32 bits: 1
+  TrailerMemberCount = 12,   // 32 bits
   TrailerPayloadLength = 16, // 64 bits: from the head to the trailer's end
-  TrailerTableOffset = 24,  // 64 bits: from the head
-  TrailerTableLength = 32,  // 32 bits
-  TrailerChecksum = 36,     // 32 bits, the file's last checksummed bytes follow it
+  TrailerTableOffset = 24,   // 64 bits: from the head
+  TrailerTableLength = 32,   // 32 bits
+  TrailerChecksum = 36,      // 32 bits, the file's last checksummed bytes follow it
   BundleTrailerSize = 40,
 };
 static_assert(TrailerChecksum + 4 == BundleTrailerSize, "the checksum ends the trailer");
 static_assert(BundleTrailerSize % 8 == 0, "the trailer keeps the payload's end on an 8-byte boundary");
 static_assert(BundleHeadSize % 8 == 0, "the head keeps the first member where the program ends, plus 8");
 
-extern const char BundleHeadMagic[BundleHeadSize + 1];    // "QMGBNDL1"
-extern const char BundleTrailerMagic[9];                  // "QMGTABLE"
+extern const char BundleHeadMagic[BundleHeadSize + 1]; // "QMGBNDL1"
+extern const char BundleTrailerMagic[9];               // "QMGTABLE"
 enum : uint32_t { BundleFormatVersion = 1 };
 
 // Where a Windows program file's parts lie, from its headers.
@@ -91,15 +91,15 @@ private:
 bool ChecksumOfFile(const ByteSource &file, const ProgramLayout &layout, uint64_t end, uint32_t &checksum);
 
 struct BundleMember {
-  std::string name;     // as stored
-  std::string key;      // as names are compared (BundleNameKey)
-  uint64_t offset = 0;  // from the start of the file
+  std::string name;    // as stored
+  std::string key;     // as names are compared (BundleNameKey)
+  uint64_t offset = 0; // from the start of the file
   uint64_t size = 0;
 };
 
 struct Bundle {
   ProgramLayout program;
-  uint64_t payloadAt = 0; // the head, where the program ends
+  uint64_t payloadAt = 0;            // the head, where the program ends
   std::vector<BundleMember> members; // in table order
   uint32_t checksum = 0;
 };
@@ -107,7 +107,7 @@ struct Bundle {
 enum class BundleCheck {
   NoPayload, // a plain program: nothing after its image but, when signed, up to 7 zero bytes
   Ok,
-  Damaged,   // anything else after the image; the reason says what
+  Damaged, // anything else after the image; the reason says what
 };
 
 // Reads and checks `file` as a bundle: the layout, the table, and the

@@ -39,8 +39,7 @@ bool Exists(const std::string &path) {
 }
 
 std::string Signature(uint64_t certificateSize) {
-  return certificateSize ? "signed (a certificate table of " + std::to_string(certificateSize) + " bytes)"
-                         : "unsigned";
+  return certificateSize ? "signed (a certificate table of " + std::to_string(certificateSize) + " bytes)" : "unsigned";
 }
 
 int Failed(const std::string &out, int status) {
@@ -95,8 +94,7 @@ int RunBundleList(const std::string &path) {
   std::string reason;
   switch (ReadBundle(file, bundle, reason)) {
   case BundleCheck::NoPayload:
-    fprintf(stderr, "qmgdist list: %s: no bundle (nothing follows the program); a package needs --key\n",
-            path.c_str());
+    fprintf(stderr, "qmgdist list: %s: no bundle (nothing follows the program); a package needs --key\n", path.c_str());
     return 2;
   case BundleCheck::Damaged:
     fprintf(stderr, "qmgdist list: %s: damaged: %s; SETUP.EXE says \"%s\"\n", path.c_str(), reason.c_str(),
@@ -112,7 +110,7 @@ int RunBundleList(const std::string &path) {
     printf("%12" PRIu64 "  %s\n", member.size, member.name.c_str());
     total += member.size;
   }
-  printf("%zu files, %" PRIu64 " bytes, after the program; whole (checksum %08" PRIX32 "); %s\n",
-         bundle.members.size(), total, bundle.checksum, Signature(bundle.program.certificateSize).c_str());
+  printf("%zu files, %" PRIu64 " bytes, after the program; whole (checksum %08" PRIX32 "); %s\n", bundle.members.size(),
+         total, bundle.checksum, Signature(bundle.program.certificateSize).c_str());
   return 0;
 }

@@ -276,9 +276,9 @@ bool StageBundle(const std::string &distribution, const std::string &out, const 
   std::set<std::string> keys;
   for (const BundleSourceFile &member : staged.members) {
     if (member.name.size() > BundleNameLimit || !keys.insert(BundleNameKey(member.name)).second) {
-      report = Within(distribution, member.name) +
-               (member.name.size() > BundleNameLimit ? ": the name is too long for a bundle"
-                                                     : ": another file has the same name but for case");
+      report = Within(distribution, member.name) + (member.name.size() > BundleNameLimit
+                                                        ? ": the name is too long for a bundle"
+                                                        : ": another file has the same name but for case");
       return false;
     }
   }

@@ -23,8 +23,8 @@ namespace {
 
 const char DamagedMessage[] = "This installer is damaged or incomplete. Please download it again.";
 const char *const SampleTitles[] = {"Heron Hop", "Lily Links", "Reed Runner"};
-const char *const EntryTexts[] = {"DisplayName",    "UninstallString", "Folder",     "Version",
-                                  "Publisher",      "DisplayVersion",  "InstallLocation", "DisplayIcon"};
+const char *const EntryTexts[] = {"DisplayName", "UninstallString", "Folder",          "Version",
+                                  "Publisher",   "DisplayVersion",  "InstallLocation", "DisplayIcon"};
 const char *const EntryNumbers[] = {"NoModify", "NoRepair", "EstimatedSize", "InstallFinished"};
 
 std::string SampleBundlePath() { return setup_driver::ToWindowsPath(QMG_SAMPLE_DISTRIBUTION) + ".exe"; }
@@ -315,8 +315,7 @@ TEST_F(SampleBundle, ASignedBundleInstallsItsSignedUninstaller) {
     EXPECT_TRUE(ReadFileBytes(installFolder_ + "\\" + folder + "\\unsetup.exe") == verified) << folder;
   std::set<std::string> left = RemoveEverything();
   for (const std::string &path : left)
-    EXPECT_TRUE(path.find("\\Music\\") != std::string::npos || path.find("\\CommonUI\\") != std::string::npos)
-        << path;
+    EXPECT_TRUE(path.find("\\Music\\") != std::string::npos || path.find("\\CommonUI\\") != std::string::npos) << path;
 }
 
 } // namespace

@@ -60,10 +60,10 @@ TEST(BundlePayload, LooksNamesUpAsWindowsDoes) {
   struct Case {
     const char *name, *found;
   };
-  for (const Case &c : {Case{"SETUP.CTL", "SETUP.CTL"}, Case{"reedrun.qpk", "REEDRUN.QPK"},
-                        Case{"SUB/readme.txt", "sub\\README.TXT"}, Case{"REEDRUN.QPK. ", "REEDRUN.QPK"},
-                        Case{"REEDRUN", nullptr}, Case{"..\\SETUP.CTL", nullptr}, Case{"README.TXT", nullptr},
-                        Case{"", nullptr}}) {
+  for (const Case &c :
+       {Case{"SETUP.CTL", "SETUP.CTL"}, Case{"reedrun.qpk", "REEDRUN.QPK"}, Case{"SUB/readme.txt", "sub\\README.TXT"},
+        Case{"REEDRUN.QPK. ", "REEDRUN.QPK"}, Case{"REEDRUN", nullptr}, Case{"..\\SETUP.CTL", nullptr},
+        Case{"README.TXT", nullptr}, Case{"", nullptr}}) {
     SCOPED_TRACE(c.name);
     const BundleMember *member = FindBundleMember(bundle, c.name);
     EXPECT_EQ(member ? member->name : "(none)", c.found ? c.found : "(none)");
@@ -173,10 +173,14 @@ TEST(BundlePayload, RefusesTablesThatPointOutsideThePayload) {
        [](std::string &f, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t e) { f.replace(e + 18, 11, "setup.ctl  "); },
        "twice"},
       {"more members than entries",
-       [](std::string &f, uint64_t t, uint64_t, uint64_t, uint64_t, uint64_t) { PutLe32(At(f, t + TrailerMemberCount), 5); },
+       [](std::string &f, uint64_t t, uint64_t, uint64_t, uint64_t, uint64_t) {
+         PutLe32(At(f, t + TrailerMemberCount), 5);
+       },
        "ends inside an entry"},
       {"fewer members than entries",
-       [](std::string &f, uint64_t t, uint64_t, uint64_t, uint64_t, uint64_t) { PutLe32(At(f, t + TrailerMemberCount), 3); },
+       [](std::string &f, uint64_t t, uint64_t, uint64_t, uint64_t, uint64_t) {
+         PutLe32(At(f, t + TrailerMemberCount), 3);
+       },
        "more than its entries"},
       {"a table past the trailer",
        [](std::string &f, uint64_t t, uint64_t, uint64_t o, uint64_t, uint64_t) {
@@ -193,7 +197,8 @@ TEST(BundlePayload, RefusesTablesThatPointOutsideThePayload) {
          PutLe64(At(f, t + TrailerPayloadLength), Le64(At(f, t + TrailerPayloadLength)) - 8);
        },
        "cut short or has bytes added"},
-      {"another format", [](std::string &f, uint64_t t, uint64_t, uint64_t, uint64_t, uint64_t) { f[t + TrailerVersion] = 2; },
+      {"another format",
+       [](std::string &f, uint64_t t, uint64_t, uint64_t, uint64_t, uint64_t) { f[t + TrailerVersion] = 2; },
        "another format"},
   };
   for (const Case &c : cases) {

@@ -136,8 +136,7 @@ TEST_F(QmgdistBundle, IsCheckedAsItsFolderIs) {
     Outcome damaged = Run({verb, scratch_ / "Damaged.exe"});
     EXPECT_EQ(damaged.status, 2) << verb;
     EXPECT_NE(damaged.out.find("checksum does not match"), std::string::npos) << damaged.out;
-    EXPECT_NE(damaged.out.find("This installer is damaged or incomplete. Please download it again."),
-              std::string::npos)
+    EXPECT_NE(damaged.out.find("This installer is damaged or incomplete. Please download it again."), std::string::npos)
         << damaged.out;
   }
   EXPECT_EQ(Run({"check", dist() + "/SETUP.EXE"}).status, 2);
@@ -193,13 +192,10 @@ TEST_F(QmgdistBundle, LeavesTheBundleAsItWasWhenSigningFails) {
         << failed.out;
     EXPECT_EQ(ScratchFolder::Read(out), before);
   }
-  EXPECT_EQ(ScratchFolder::Tree(scratch_.path()), (std::vector<std::string>{"Setup.exe", "cert/", "cert/ca.crt",
-                                                                             "cert/ca.key", "cert/signer.crt",
-                                                                             "cert/signer.key", "dist/",
-                                                                             "dist/README.TXT", "dist/REED.QPK",
-                                                                             "dist/SETUP.CTL", "dist/SETUP.EXE",
-                                                                             "dist/UNSETUP.EXE", "dist/sub/",
-                                                                             "dist/sub/DATA.DAT"}));
+  EXPECT_EQ(ScratchFolder::Tree(scratch_.path()),
+            (std::vector<std::string>{"Setup.exe", "cert/", "cert/ca.crt", "cert/ca.key", "cert/signer.crt",
+                                      "cert/signer.key", "dist/", "dist/README.TXT", "dist/REED.QPK", "dist/SETUP.CTL",
+                                      "dist/SETUP.EXE", "dist/UNSETUP.EXE", "dist/sub/", "dist/sub/DATA.DAT"}));
 }
 
 TEST_F(QmgdistBundle, RefusesWhatItMustNotMakeOrReplace) {

@@ -47,8 +47,8 @@ inline std::string MakeBundle(const std::string &program, const std::vector<Memb
   file += table;
   file.append(BundlePadding(head, file.size() - head), '\0');
   uint8_t trailer[BundleTrailerSize];
-  FillBundleTrailer(trailer, static_cast<uint32_t>(members.size()), file.size() + BundleTrailerSize - head,
-                    tableOffset, static_cast<uint32_t>(table.size()));
+  FillBundleTrailer(trailer, static_cast<uint32_t>(members.size()), file.size() + BundleTrailerSize - head, tableOffset,
+                    static_cast<uint32_t>(table.size()));
   file.append(reinterpret_cast<const char *>(trailer), sizeof trailer);
   Seal(file);
   return file;

@@ -71,9 +71,9 @@ TEST_F(DistributionFiles, AreTheBundlesMembersAlone) {
 // neither written, nor renamed away with another file put in its place,
 // nor deleted.
 TEST_F(DistributionFiles, HoldTheBundleAgainstChange) {
-  HANDLE writer = CreateFileA(Path("Setup.exe").c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+  HANDLE writer =
+      CreateFileA(Path("Setup.exe").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   if (writer != INVALID_HANDLE_VALUE)
