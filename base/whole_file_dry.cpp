@@ -17,16 +17,8 @@ bool ReadWholeFile(const char *path, std::vector<unsigned char> &bytes) {
   bool inDistribution = length > 0 && strncmp(path, SourceFolder, length) == 0;
   if (!inDistribution && !DryFileIsOnDisk(path))
     return false;
-  FILE *file = fopen(path, "rb");
-  if (!file)
-    return false;
-  unsigned char chunk[8192];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  bool ok = !ferror(file) && !bytes.empty();
-  fclose(file);
-  if (!ok)
-    bytes.clear();
-  return ok;
+  if (ReadFileToEnd(path, bytes) && !bytes.empty())
+    return true;
+  bytes.clear();
+  return false;
 }

@@ -16,31 +16,25 @@
 #include "package/unpack.h"
 #include "qmgdist/package_key.h"
 #include "base/uninstall_log.h"
+#include "base/whole_file.h"
 
 namespace {
 
 const char Usage[] = "usage: unpack_bench [--key KEY] PACKAGE DESTINATION   (KEY: zero, shared or a code; "
                      "default zero)\n";
 
+void AddFileSize(const char *record, size_t length, void *total) {
+  struct stat info;
+  if (length > 1 && record[0] == 'D' && stat(std::string(record + 1, length - 1).c_str(), &info) == 0)
+    *static_cast<uint64_t *>(total) += static_cast<uint64_t>(info.st_size);
+}
+
 // The bytes in every "D" record's file: what the extraction wrote.
 uint64_t BytesWritten(const std::string &logPath) {
-  FILE *file = fopen(logPath.c_str(), "rb");
-  if (!file)
-    return 0;
-  std::vector<char> log;
-  char piece[65536];
-  size_t got;
-  while ((got = fread(piece, 1, sizeof piece, file)) > 0)
-    log.insert(log.end(), piece, piece + got);
-  fclose(file);
+  std::vector<unsigned char> log;
   uint64_t total = 0;
-  for (size_t at = 0; at < log.size();) {
-    size_t length = strnlen(&log[at], log.size() - at);
-    struct stat info;
-    if (length > 1 && log[at] == 'D' && stat(std::string(&log[at + 1], length - 1).c_str(), &info) == 0)
-      total += static_cast<uint64_t>(info.st_size);
-    at += length + 1;
-  }
+  if (ReadWholeFile(logPath.c_str(), log))
+    WalkLogInOrder(log.data(), log.size(), AddFileSize, &total);
   return total;
 }
 

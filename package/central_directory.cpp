@@ -95,15 +95,22 @@ size_t ReadMemberBlock(Extraction &x, ZipMember block[MembersPerBlock], uint32_t
       ended = true;
       break;
     }
-    if (!ArchiveRead(x.reader, header + 4, CentralHeaderSize - 4) ||
-        !ArchiveSkip(x.reader, uint64_t{Le16(header + central::NameLength)} +
-                                   Le16(header + central::ExtraLength) + Le16(header + central::CommentLength))) {
+    bool whole = ArchiveRead(x.reader, header + 4, CentralHeaderSize - 4);
+    uint64_t nameAt = x.reader.position;
+    if (!whole ||
+        !ArchiveSkip(x.reader, uint64_t{Le16(header + central::NameLength)} + Le16(header + central::ExtraLength) +
+                                   Le16(header + central::CommentLength))) {
       RaiseResult(x, UnpackTruncated);
       ended = true;
       break;
     }
     ZipMember &m = block[count++];
     entriesRead++;
+    m.nameAt = nameAt;
+    m.nameLength = Le16(header + central::NameLength);
+    m.method = Le16(header + central::Method);
+    m.dosTime = Le16(header + central::Time);
+    m.dosDate = Le16(header + central::Date);
     uint16_t madeBy = Le16(header + central::VersionMadeBy);
     m.version = static_cast<uint8_t>(madeBy);
     m.host = static_cast<uint8_t>(madeBy >> 8);

@@ -2,6 +2,8 @@
 // bytes, the central directory it names (allowing for bytes prepended to the
 // archive, with the second tries when they turn out not to shift the
 // members), its entries read in blocks of 64, and each member's local header.
+// The extraction walks it (package/unpack.cpp), and so does the listing of
+// a package's members (package/package_listing.h): both see one directory.
 #pragma once
 
 #include <cstddef>

@@ -28,11 +28,14 @@ enum : size_t {
   OutputBufferSize = 256 * 1024,
 };
 
-// A member as its central directory entry describes it.
+// A member as its central directory entry describes it; the extraction
+// takes the name from the local header, a listing from `nameAt`.
 struct ZipMember {
   uint32_t localOffset, compressedSize, uncompressedSize, crc;
   uint8_t version, host, attributes;
-  uint16_t flags;
+  uint16_t flags, method, dosTime, dosDate;
+  uint64_t nameAt;
+  uint16_t nameLength;
 };
 
 struct ExtractionBuffers {

@@ -17,21 +17,24 @@ enum : size_t { EndRecordSize = 22, CentralHeaderSize = 46, LocalHeaderSize = 30
 
 // End of central directory record.
 namespace end_record {
-enum : size_t { DiskNumber = 4, EntriesTotal = 10, DirectorySize = 12, DirectoryOffset = 16, CommentLength = 20 };
+enum : size_t {
+  DiskNumber = 4, EntriesOnDisk = 8, EntriesTotal = 10, DirectorySize = 12, DirectoryOffset = 16, CommentLength = 20,
+};
 }
 
 // Central directory header.
 namespace central {
 enum : size_t {
-  VersionMadeBy = 4, Flags = 8, Method = 10, Crc = 16, CompressedSize = 20, UncompressedSize = 24,
-  NameLength = 28, ExtraLength = 30, CommentLength = 32, ExternalAttributes = 38, LocalHeaderOffset = 42,
+  VersionMadeBy = 4, VersionNeeded = 6, Flags = 8, Method = 10, Time = 12, Date = 14, Crc = 16, CompressedSize = 20,
+  UncompressedSize = 24, NameLength = 28, ExtraLength = 30, CommentLength = 32, ExternalAttributes = 38,
+  LocalHeaderOffset = 42,
 };
 }
 
 // Local file header.
 namespace local {
 enum : size_t {
-  Flags = 6, Method = 8, Time = 10, Date = 12, Crc = 14, CompressedSize = 18, UncompressedSize = 22,
+  VersionNeeded = 4, Flags = 6, Method = 8, Time = 10, Date = 12, Crc = 14, CompressedSize = 18, UncompressedSize = 22,
   NameLength = 26, ExtraLength = 28,
 };
 }

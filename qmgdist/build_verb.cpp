@@ -29,6 +29,7 @@
 #include "qmgdist/script_stamp.h"
 #include "qmgdist/staged_folder.h"
 #include "base/setup_state.h"
+#include "base/whole_file.h"
 #include "script/product_code.h"
 
 const char BuildHelp[] =
@@ -68,20 +69,6 @@ std::string Upper(std::string text) {
     if (c >= 'a' && c <= 'z')
       c = static_cast<char>(c - 'a' + 'A');
   return text;
-}
-
-bool ReadText(const std::string &path, std::string &text) {
-  FILE *file = fopen(path.c_str(), "rb");
-  if (!file)
-    return false;
-  char chunk[65536];
-  size_t got;
-  text.clear();
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-    text.append(chunk, got);
-  bool ok = !ferror(file);
-  fclose(file);
-  return ok;
 }
 
 bool IsFolder(const std::string &path) {
@@ -164,8 +151,8 @@ std::string NameOnDisk(const std::string &name) {
 }
 
 bool CopyFile(const std::string &from, const std::string &to, std::string &report) {
-  std::string bytes;
-  if (!ReadText(from, bytes)) {
+  std::vector<unsigned char> bytes;
+  if (!ReadFileToEnd(from.c_str(), bytes)) {
     report = from + ": cannot read: " + strerror(errno);
     return false;
   }
@@ -426,10 +413,11 @@ int RunBuild(int argc, char **argv, const char *argv0) {
   // The script first: a build that cannot be stamped or checked fails
   // before anything is packed.
   const std::string scriptPath = Within(source, ScriptName);
-  std::string script;
-  if (!IsFolder(source) || !ReadText(scriptPath, script))
+  std::vector<unsigned char> scriptBytes;
+  if (!IsFolder(source) || !ReadFileToEnd(scriptPath.c_str(), scriptBytes))
     return Fail(source + ": not a source folder with a " + ScriptName);
-  if (!CanStampScript(std::vector<unsigned char>(script.begin(), script.end()), report)) {
+  std::string script(scriptBytes.begin(), scriptBytes.end());
+  if (!CanStampScript(scriptBytes, report)) {
     fprintf(stderr, "%s:1: error: %s\n", scriptPath.c_str(), report.c_str());
     return Failed(out, 1);
   }

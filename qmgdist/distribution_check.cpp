@@ -11,6 +11,7 @@
 #include "base/setup_state.h"
 #include "package/key_table.h"
 #include "package/member_names.h"
+#include "package/package_listing.h"
 #include "package/scramble.h"
 #include "package/unpack.h"
 #include "package/zip_records.h"
@@ -192,15 +193,6 @@ std::string DistributionPath(const std::string &name) { return std::string(Sourc
 // from the bundle in use.
 bool IsFile(const std::string &path) { return DistributionFileKind(path.c_str()) == PathKind::File; }
 
-bool ReadFile(const std::string &path, std::vector<unsigned char> &bytes) {
-  bytes.clear();
-  FileSpan file;
-  if (!OpenDistributionFile(path.c_str(), file))
-    return false;
-  bytes.resize(static_cast<size_t>(file.Size()));
-  return file.ReadExactly(0, bytes.data(), bytes.size());
-}
-
 // A distribution given as a file is a bundle, checked as SETUP.EXE checks
 // one; false, with the reason, for any other file or a damaged bundle.
 bool UseBundleFile(FileSpan &&file, const std::string &path, std::string &report) {
@@ -258,14 +250,15 @@ int TrialUnpack(const std::string &name, const uint16_t table[KeyTableWordCount]
 
 // The key a package's first bytes descramble into a ZIP local header with,
 // or "" when none does: "shared" or a product code.
-std::string KeyThatOpens(const std::vector<unsigned char> &bytes) {
-  if (bytes.size() < 4)
+std::string KeyThatOpens(const FileSpan &package) {
+  uint8_t first[4];
+  if (!package.ReadExactly(0, first, sizeof first))
     return "";
   auto opens = [&](const uint16_t table[KeyTableWordCount]) {
     uint8_t key[KeyTableBytes];
     KeyTableBytesOf(table, key);
     uint8_t head[4];
-    memcpy(head, bytes.data(), 4);
+    memcpy(head, first, 4);
     ScrambleAt(head, 4, 0, key);
     return Le32(head) == LocalHeaderSignature;
   };
@@ -281,43 +274,25 @@ std::string KeyThatOpens(const std::vector<unsigned char> &bytes) {
   return "";
 }
 
-// The member names of the central directory, descrambled with `table`.
-std::vector<std::string> MemberNames(std::vector<unsigned char> bytes, const uint16_t table[KeyTableWordCount]) {
-  std::vector<std::string> names;
+// The member names of the central directory under `table`, as far as the
+// installer's own directory walk reads them.
+std::vector<std::string> MemberNames(const FileSpan &package, const uint16_t table[KeyTableWordCount]) {
   uint8_t key[KeyTableBytes];
   KeyTableBytesOf(table, key);
-  ScrambleAt(bytes.data(), bytes.size(), 0, key);
-  if (bytes.size() < EndRecordSize)
-    return names;
-  size_t end = bytes.size() - EndRecordSize;
-  size_t lowest = end > 65535 ? end - 65535 : 0;
-  for (;; end--) {
-    if (Le32(&bytes[end]) == EndRecordSignature)
-      break;
-    if (end == lowest)
-      return names;
-  }
-  uint64_t at = Le32(&bytes[end + end_record::DirectoryOffset]);
-  unsigned count = Le16(&bytes[end + end_record::EntriesTotal]);
-  for (unsigned i = 0; i < count && at + CentralHeaderSize <= bytes.size(); i++) {
-    const unsigned char *header = &bytes[at];
-    if (Le32(header) != CentralHeaderSignature)
-      break;
-    size_t nameLength = Le16(header + central::NameLength);
-    if (at + CentralHeaderSize + nameLength > bytes.size())
-      break;
-    names.emplace_back(reinterpret_cast<const char *>(header + CentralHeaderSize), nameLength);
-    at += CentralHeaderSize + nameLength + Le16(header + central::ExtraLength) +
-          Le16(header + central::CommentLength);
-  }
+  std::vector<ListedMember> members;
+  std::string report;
+  ListPackageMembers(package, key, members, report);
+  std::vector<std::string> names;
+  for (const ListedMember &member : members)
+    names.push_back(member.name);
   return names;
 }
 
 // One package as SETUP.EXE would unpack it with `keyName`'s table.
 void CheckPackage(const Package &package, const std::string &keyName, bool mustExist) {
   std::string path = DistributionPath(package.name);
-  std::vector<unsigned char> bytes;
-  if (!IsFile(path) || !ReadFile(path, bytes)) {
+  FileSpan bytes;
+  if (!IsFile(path) || !OpenDistributionFile(path.c_str(), bytes)) {
     if (mustExist)
       Find(ScriptName, package.line, true, "package " + package.name + " is not in the distribution");
     return;
@@ -505,11 +480,14 @@ const char *PictureProblem(BmpCheck check) {
 }
 
 void CheckPicture() {
-  std::vector<unsigned char> bytes;
-  if (!IsFile(DistributionPath(PictureName)) || !ReadFile(DistributionPath(PictureName), bytes)) {
+  if (!IsFile(DistributionPath(PictureName))) {
     Find(PictureName, 0, false, "no background picture: SETUP.EXE shows a plain dialog", "picture");
     return;
   }
+  // An empty or unreadable picture reads as no bytes, which the loader
+  // refuses as it refuses any file too short for a BMP header.
+  std::vector<unsigned char> bytes;
+  ReadDistributionFile(DistributionPath(PictureName).c_str(), bytes);
   BmpFileLayout layout;
   DibFormat format;
   BmpCheck check = CheckBmpFile(bytes.data(), bytes.size(), layout, format);
@@ -683,7 +661,7 @@ bool CheckDistribution(const CheckOptions &options, std::vector<CheckFinding> &f
   }
   snprintf(SourceFolder, sizeof SourceFolder, "%s%c", folder.c_str(), FolderSeparator);
   std::string scriptPath = folder + FolderSeparator + ScriptName;
-  if (!IsFile(scriptPath) || !ReadFile(scriptPath, Script) || Script.empty()) {
+  if (!ReadDistributionFile(scriptPath.c_str(), Script)) {
     report = "cannot read " + scriptPath + " (SETUP.EXE would say \"CTL error, nothing to do.\")";
     SourceFolder[0] = '\0';
     StopUsingBundle();

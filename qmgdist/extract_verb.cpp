@@ -11,6 +11,7 @@
 
 #include "base/file_system.h"
 #include "base/uninstall_log.h"
+#include "base/whole_file.h"
 #include "package/unpack.h"
 #include "qmgdist/package_verbs.h"
 #include "qmgdist/private_folder.h"
@@ -67,19 +68,6 @@ const char *ResultSentence(int result) {
   return "the extraction failed";
 }
 
-bool ReadWhole(const std::string &path, std::vector<char> &bytes) {
-  FILE *file = fopen(path.c_str(), "rb");
-  if (!file)
-    return false;
-  char piece[8192];
-  size_t got;
-  while ((got = fread(piece, 1, sizeof piece, file)) > 0)
-    bytes.insert(bytes.end(), piece, piece + got);
-  bool ok = !ferror(file);
-  fclose(file);
-  return ok;
-}
-
 // Prints the log's records in the order they were written: each is a kind
 // letter, its text and a NUL. Returns the text of the last "D" record.
 void PrintRecord(const char *record, size_t length, void *context) {
@@ -96,9 +84,9 @@ void PrintRecord(const char *record, size_t length, void *context) {
   }
 }
 
-std::string PrintRecords(const std::vector<char> &log) {
+std::string PrintRecords(const std::vector<unsigned char> &log) {
   std::string lastFile;
-  WalkLogInOrder(reinterpret_cast<const unsigned char *>(log.data()), log.size(), PrintRecord, &lastFile);
+  WalkLogInOrder(log.data(), log.size(), PrintRecord, &lastFile);
   return lastFile;
 }
 
@@ -188,8 +176,8 @@ int RunExtract(int argc, char **argv) {
   int result = UnpackPackage(archivePath.data(), archivePath.size(), destination.c_str());
   CloseUninstallLog();
 
-  std::vector<char> log;
-  bool logRead = ReadWhole(logPath, log);
+  std::vector<unsigned char> log;
+  bool logRead = ReadFileToEnd(logPath.c_str(), log);
   remove(logPath.c_str());
   RemovePrivateFolder(privateFolder);
   std::string lastFile = PrintRecords(log);

@@ -1,5 +1,5 @@
 // qmgdist list: the members of a package, as its central directory lists
-// them (package_listing.h).
+// them to the installer's own extraction (package/package_listing.h).
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "qmgdist/package_listing.h"
+#include "base/file_span.h"
+#include "package/package_listing.h"
 #include "qmgdist/package_verbs.h"
 
 const char ListHelp[] =
@@ -47,10 +48,6 @@ std::string AttributeLetters(uint8_t attributes) {
   return shown;
 }
 
-struct FileCloser {
-  void operator()(FILE *file) const { fclose(file); }
-};
-
 // One line per member, then the totals.
 void PrintMembers(const std::vector<ListedMember> &members) {
   printf("%10s %10s  %-8s  %-19s  %-5s  %s\n", "size", "packed", "method", "modified", "attrs", "name");
@@ -82,13 +79,16 @@ int RunList(int argc, char **argv) {
   if (!ParseKeyedArguments(argc, argv, 1, arguments, report))
     return UsageError("list", report, ListHelp);
   std::string package = arguments.operands[0];
-  std::unique_ptr<FILE, FileCloser> file(fopen(package.c_str(), "rb"));
-  if (!file) {
+  // The C runtime's open says why a package cannot be opened on either
+  // system; the package is then read at any offset.
+  FILE *probe = fopen(package.c_str(), "rb");
+  FileSpan file;
+  if (!probe || fclose(probe) != 0 || !file.Open(package.c_str())) {
     fprintf(stderr, "qmgdist list: %s: cannot open: %s\n", package.c_str(), strerror(errno));
     return 2;
   }
   std::vector<ListedMember> members;
-  switch (ReadPackageListing(file.get(), arguments.key.bytes, members, report)) {
+  switch (ListPackageMembers(file, arguments.key.bytes, members, report)) {
   case ListingStatus::Ok:
     PrintMembers(members);
     return 0;
@@ -98,9 +98,6 @@ int RunList(int argc, char **argv) {
     break;
   case ListingStatus::Damaged:
     fprintf(stderr, "qmgdist list: %s: cannot read the archive: %s\n", package.c_str(), report.c_str());
-    break;
-  case ListingStatus::ReadFailed:
-    fprintf(stderr, "qmgdist list: %s: %s\n", package.c_str(), report.c_str());
     break;
   }
   return 2;

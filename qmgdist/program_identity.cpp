@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/little_endian.h"
+#include "base/whole_file.h"
 
 namespace {
 
@@ -21,23 +22,6 @@ std::string Opening(const std::vector<uint8_t> &bytes) {
   for (size_t i = 0; i < bytes.size() && i < 16; i++)
     shown += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
   return shown;
-}
-
-bool ReadAll(const std::string &path, std::vector<uint8_t> &bytes, std::string &report) {
-  FILE *file = fopen(path.c_str(), "rb");
-  if (!file) {
-    report = path + ": cannot read: " + strerror(errno);
-    return false;
-  }
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  bool failed = ferror(file);
-  fclose(file);
-  if (failed)
-    report = path + ": cannot read: " + strerror(errno);
-  return !failed;
 }
 
 // A view of the file that answers every out-of-range read with "absent".
@@ -156,8 +140,10 @@ bool SameWithoutCase(const std::string &a, const char *b) {
 
 bool IsProjectProgram(const std::string &path, const char *originalName, bool x86_64Twin, std::string &report) {
   std::vector<uint8_t> bytes;
-  if (!ReadAll(path, bytes, report))
+  if (!ReadFileToEnd(path.c_str(), bytes)) {
+    report = path + ": cannot read: " + strerror(errno);
     return false;
+  }
   Image image{bytes};
   Headers headers;
   if (!ReadHeaders(image, headers)) {

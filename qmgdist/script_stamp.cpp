@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/whole_file.h"
 #include "qmgdist/script_encoding.h"
 #include "script/script_checksum.h"
 
@@ -18,25 +19,6 @@ std::string Printable(const std::string &bytes) {
   for (unsigned char c : bytes)
     shown += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
   return shown;
-}
-
-bool ReadWholeFile(const char *path, std::vector<unsigned char> &bytes, std::string &report) {
-  FILE *file = fopen(path, "rb");
-  if (!file) {
-    report = std::string(path) + ": cannot open: " + strerror(errno);
-    return false;
-  }
-  unsigned char chunk[8192];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  bool failed = ferror(file);
-  fclose(file);
-  if (failed) {
-    report = std::string(path) + ": cannot read the file";
-    return false;
-  }
-  return true;
 }
 
 // The header is byte 0 and eight digit places on the first line. Stamping
@@ -80,8 +62,10 @@ bool CanStampScript(const std::vector<unsigned char> &bytes, std::string &report
 
 StampStatus StampScript(const char *path, std::string &report) {
   std::vector<unsigned char> bytes;
-  if (!ReadWholeFile(path, bytes, report))
+  if (!ReadFileToEnd(path, bytes)) {
+    report = std::string(path) + ": cannot read: " + strerror(errno);
     return StampStatus::Unusable;
+  }
   if (!CanStampScript(bytes, report)) {
     report = std::string(path) + ": " + report + "; nothing was written";
     return StampStatus::Unusable;
@@ -102,8 +86,10 @@ StampStatus StampScript(const char *path, std::string &report) {
 
 StampStatus VerifyScript(const char *path, std::string &report) {
   std::vector<unsigned char> bytes;
-  if (!ReadWholeFile(path, bytes, report))
+  if (!ReadFileToEnd(path, bytes)) {
+    report = std::string(path) + ": cannot read: " + strerror(errno);
     return StampStatus::Unusable;
+  }
   // A script in another encoding fails the check below too, but stamping
   // would not mend it: the report says what would.
   std::string encoding = ScriptEncodingProblem(bytes);

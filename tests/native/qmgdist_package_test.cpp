@@ -211,15 +211,33 @@ TEST_F(QmgdistPackage, ListShowsEveryMemberWithSizeTimeAndAttributes) {
   EXPECT_EQ(listed.out.substr(at), "11 members, 150041 bytes\n");
 }
 
+// list reads the directory as the installer's extraction finds it: an
+// archive with bytes before it, whose recorded offsets do not count them,
+// is one the installer unpacks (with a warning), and list shows its members
+// rather than calling it damaged.
+TEST_F(QmgdistPackage, ListShowsWhatTheInstallerUnpacks) {
+  std::string package = scratch_ / "PREFIXED.QPK";
+  ScratchFolder::Write(package, std::string(100, 'x') + ZipBuilder().Add("a.txt", "aa").Add("b.txt", "b").Build());
+  Outcome listed = Run({"list", "--key", "zero", package});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_TRUE(EndsWith(listed.out, "  b.txt\n2 members, 3 bytes\n")) << listed.out;
+  Outcome extracted = Run({"extract", "--key", "zero", package, scratch_ / "out"});
+  EXPECT_EQ(LastLine(extracted.out), "result: 1");
+  EXPECT_EQ(ScratchFolder::Read(scratch_ / "out/a.txt"), "aa");
+}
+
 TEST_F(QmgdistPackage, ArgumentAndFileErrorsAreOneSentenceAndExitTwo) {
   std::string tree = MakeTree();
   std::string package = scratch_ / "P.QPK";
   std::string missing = scratch_ / "missing";
   ScratchFolder::Write(scratch_ / "file.txt", "x");
-  // A plain archive whose end record points past its start, and one whose
-  // directory announces a second entry it does not hold.
+  // A plain archive whose end record gives its directory another size and
+  // offset, so that no directory stands where it says (counting back from
+  // the end record or forward from the start), and one whose directory
+  // announces a second entry it does not hold.
   std::string archive = ZipBuilder().Add("a.txt", "a").Build();
   std::string moved = archive, short_ = archive;
+  moved[moved.size() - 10] = '\x7F';
   moved[moved.size() - 6] = '\x7F';
   short_[short_.size() - 12] = 2;
   short_[short_.size() - 14] = 2;
