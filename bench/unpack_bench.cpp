@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "package/unpack.h"
-#include "qmgdist/package_key.h"
+#include "qmgdist/packages/package_key.h"
 #include "base/uninstall_log.h"
 #include "base/whole_file.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "package/key_table.h"
-#include "qmgdist/distribution_check.h"
+#include "qmgdist/check/distribution_check.h"
 #include "tests/support/zip_builder.h"
 
 namespace {
