@@ -146,6 +146,13 @@ bool PathIsDirectlyInside(const char *path, const char *folder) { return DepthBe
 
 bool PathIsFolderOrAbove(const char *path, const char *folder) { return DepthBelow(folder, path) >= 0; }
 
+std::string UpperAscii(std::string text) {
+  for (char &c : text)
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
 int CompareIgnoringAsciiCase(const char *a, const char *b) {
   for (;; a++, b++) {
     int x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);

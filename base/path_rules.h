@@ -48,6 +48,10 @@ bool EqualIgnoringAsciiCase(const std::string &a, const std::string &b);
 // Negative, zero or positive as `a` sorts before, with or after `b`.
 int CompareIgnoringAsciiCase(const char *a, const char *b);
 
+// `text` with its ASCII letters upper-cased, other bytes as they are: the
+// key under which names that differ only in case are one.
+std::string UpperAscii(std::string text);
+
 // Comparisons of two full paths, both normalised first and compared without
 // regard to ASCII case; a path that cannot be normalised matches nothing.
 // `path` lies strictly below `folder`, at any depth.

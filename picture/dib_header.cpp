@@ -138,23 +138,23 @@ BmpCheck CheckBmpFile(const uint8_t *bytes, size_t size, BmpFileLayout &layout, 
 const char *DescribeBmpCheck(BmpCheck check) {
   switch (check) {
   case BmpCheck::Ok:
-    return "The picture file is sound.";
+    return "nothing: the picture is sound";
   case BmpCheck::NotABitmap:
-    return "The file does not start with a BMP file header.";
+    return "not a BMP file (no \"BM\" signature, or under 14 bytes)";
   case BmpCheck::OffsetOutsideFile:
-    return "The pixel offset leaves no room for an info header or lies past the end of the file.";
+    return "its pixel offset lies outside the file";
   case BmpCheck::SizeOutsideFile:
-    return "The declared file size is below the pixel offset or past the end of the file.";
+    return "its declared file size does not fit the file";
   case BmpCheck::ShortInfoBlock:
-    return "The info header is of a size the system does not take, or longer than the info block.";
+    return "its info header is short";
   case BmpCheck::BadDimensions:
-    return "The picture's width or height is out of range.";
+    return "its width or height is out of range";
   case BmpCheck::UnsupportedFormat:
-    return "The bit count, colour count or compression is not one the loader takes.";
+    return "its bit count or compression is not one the loader reads";
   case BmpCheck::ShortColorTable:
-    return "The colour masks or the colour table run past the info block.";
+    return "its colour masks or table run past the info block";
   case BmpCheck::PixelsExceedStore:
-    return "The file declares more pixel bytes than the picture's pixel store holds.";
+    return "it declares more pixel bytes than the picture holds";
   }
-  return "Unknown check result.";
+  return "refused";
 }

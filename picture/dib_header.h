@@ -108,5 +108,6 @@ uint32_t DibColorCount(uint16_t bitCount, uint32_t clrUsed);
 // three bytes after a core header and four after any other.
 size_t PackedDibInfoSize(uint32_t headerSize, uint32_t compression, uint32_t colorCount);
 
-// One sentence for each check result, for test and tool output.
+// What is wrong with a picture of each check result, as a phrase that
+// follows "the picture loader refuses it: " (qmgdist check says so).
 const char *DescribeBmpCheck(BmpCheck check);

@@ -34,17 +34,11 @@ struct KeptRecords {
 };
 KeptRecords Kept;
 
-std::string Upper(std::string text) {
-  for (char &c : text)
-    c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return text;
-}
-
 void KeepRecord(char kind, const char *text, void *) {
   std::string normal;
   if ((kind != 'D' && kind != 'd') || !NormaliseFullPath(text, normal))
     return;
-  if (Kept.seen.insert(Upper(normal)).second)
+  if (Kept.seen.insert(UpperAscii(normal)).second)
     Kept.files.push_back(normal);
 }
 
@@ -86,7 +80,7 @@ void KeepRecordsForEntryDetails() { ObserveLogRecords(KeepRecord, nullptr); }
 void NoteShortcutProgram(const char *shortcut, const char *program) {
   std::string normal;
   if (NormaliseFullPath(shortcut, normal))
-    Kept.shortcuts[Upper(normal)] = program;
+    Kept.shortcuts[UpperAscii(normal)] = program;
 }
 
 void WriteEntryDetailsAfterCommands(const char *entryName, const char *productFolder) {
@@ -103,7 +97,7 @@ void WriteEntryDetailsAfterCommands(const char *entryName, const char *productFo
       bytes += WrittenFileSize(path);
     // The first shortcut names the product's main program; only a program
     // inside the product folder is shown as its icon.
-    auto shortcut = kept.shortcuts.find(Upper(path));
+    auto shortcut = kept.shortcuts.find(UpperAscii(path));
     if (icon.empty() && shortcut != kept.shortcuts.end()) {
       std::string program;
       if (NormaliseFullPath(shortcut->second.c_str(), program) && MayLookUp(program, productFolder))

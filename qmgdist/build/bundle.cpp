@@ -1,6 +1,5 @@
-// qmgdist bundle: one installer file for downloads, made from a
-// distribution folder (qmgdist/build/bundle_writer.h); and qmgdist list of such a
-// file, which shows what it carries.
+#include "qmgdist/build/bundle.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -8,24 +7,6 @@
 #include "base/bundle_payload.h"
 #include "base/file_span.h"
 #include "qmgdist/build/bundle_writer.h"
-#include "qmgdist/build/code_signing.h"
-#include "qmgdist/command_line/argument_parser.h"
-#include "qmgdist/packages/package_verbs.h"
-
-const char BundleHelp[] =
-    "  bundle [--sign COMMAND] [-q] DIST OUT.exe\n"
-    "                  make one installer file for downloads: the SETUP.EXE of\n"
-    "                  the distribution folder DIST followed by every other file\n"
-    "                  of DIST, stored as it is. SETUP.EXE reads its distribution\n"
-    "                  from itself alone, never from the folder it was saved in,\n"
-    "                  and refuses a copy that is cut short or changed. --sign\n"
-    "                  runs COMMAND through the shell for UNSETUP.EXE (a copy;\n"
-    "                  DIST is not changed) and then for OUT.exe, with %1\n"
-    "                  replaced by the quoted path of the file to sign in place.\n"
-    "                  OUT.exe is made beside its place and replaces it (a\n"
-    "                  bundle, never another file) only when all went well. Exit\n"
-    "                  1 when the signing command fails or changes more than the\n"
-    "                  signature. --x86_64 as for build.\n";
 
 namespace {
 
@@ -50,27 +31,8 @@ int Failed(const std::string &out, int status) {
 
 } // namespace
 
-int RunBundle(int argc, char **argv) {
-  ParsedArguments parsed;
+int MakeBundle(const std::string &distribution, const std::string &out, const BundleOptions &options, bool quiet) {
   std::string report;
-  if (!ParseArguments(argc, argv, {{"--sign", true}, {"-q", false}, {"--quiet", false}, {"--x86_64", false}}, parsed,
-                      report))
-    return UsageError("bundle", report, BundleHelp);
-  BundleOptions options;
-  bool quiet = false;
-  for (const ParsedOption &option : parsed.options) {
-    if (option.name == "--sign")
-      options.sign = option.value;
-    else if (option.name == "--x86_64")
-      options.x86_64Twin = true;
-    else
-      quiet = true;
-  }
-  if (parsed.operands.size() != 2)
-    return UsageError("bundle", "expected a distribution folder and the bundle to make", BundleHelp);
-  if (!options.sign.empty() && !NamesFileToSign(options.sign))
-    return UsageError("bundle", "--sign: the command must name the file to sign as %1", BundleHelp);
-  const std::string &distribution = parsed.operands[0], &out = parsed.operands[1];
   StagedBundle staged;
   int status = 2;
   if (!MayReplaceBundle(out, report) || !StageBundle(distribution, out, options, staged, report, status) ||
@@ -85,7 +47,7 @@ int RunBundle(int argc, char **argv) {
   return 0;
 }
 
-int RunBundleList(const std::string &path) {
+int ListBundle(const std::string &path) {
   FileSpan file;
   char signature[2];
   if (!file.Open(path.c_str()) || !file.ReadExactly(0, signature, 2) || signature[0] != 'M' || signature[1] != 'Z')

@@ -1,12 +1,8 @@
 #include "qmgdist/build/bundle_writer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -14,38 +10,19 @@
 #include "base/bundle_payload.h"
 #include "base/file_span.h"
 #include "base/little_endian.h"
+#include "base/path_rules.h"
 #include "base/whole_file.h"
 #include "qmgdist/build/code_signing.h"
-#include "qmgdist/files/maker_files.h"
 #include "qmgdist/build/program_identity.h"
 #include "qmgdist/build/staged_folder.h"
+#include "qmgdist/files/maker_files.h"
+#include "qmgdist/files/maker_paths.h"
 
 namespace {
 
 const char SetupName[] = "SETUP.EXE";
 const char UninstallerName[] = "UNSETUP.EXE";
 const size_t CopyChunk = 1 << 20;
-
-std::string Upper(std::string text) {
-  for (char &c : text)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-std::string Within(const std::string &folder, const std::string &name) {
-  return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
-}
-
-std::string RealPath(const std::string &path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-bool Inside(const std::string &path, const std::string &folder) {
-  return !folder.empty() && path.compare(0, folder.size(), folder) == 0 &&
-         (path.size() == folder.size() || path[folder.size()] == '/' || path[folder.size()] == '\\');
-}
 
 struct FileCloser {
   void operator()(FILE *file) const { fclose(file); }
@@ -68,7 +45,7 @@ bool ListFiles(const std::string &folder, const std::string &prefix, std::vector
     } else if (entry.kind != SourceKind::File) {
       report = path + ": a link or device; a bundle carries files and folders only";
       return false;
-    } else if (prefix.empty() && Upper(entry.name) == SetupName) {
+    } else if (prefix.empty() && UpperAscii(entry.name) == SetupName) {
       setup = path;
     } else {
       files.push_back({prefix + entry.name, path, entry.size});
@@ -77,10 +54,12 @@ bool ListFiles(const std::string &folder, const std::string &prefix, std::vector
   return true;
 }
 
+// Reads a file of the distribution, named in the platform's form.
 bool ReadAll(const std::string &path, std::vector<uint8_t> &bytes, std::string &report) {
-  if (ReadWholeFile(path.c_str(), bytes))
+  OpenFile file(OpenSourceFile(path));
+  if (file && ReadToEnd(file.get(), bytes))
     return true;
-  report = path + ": cannot read it";
+  report = path + ": cannot read: " + LastSystemReason();
   return false;
 }
 
@@ -132,14 +111,14 @@ bool CopyMember(BundleOutput &output, const BundleSourceFile &member, std::vecto
                 std::string &report) {
   OpenFile file(OpenSourceFile(member.path));
   if (!file) {
-    report = member.path + ": cannot read: " + strerror(errno);
+    report = member.path + ": cannot read: " + LastSystemReason();
     return false;
   }
   uint64_t copied = 0;
   size_t got;
   while ((got = fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
     if (!output.Write(chunk.data(), got)) {
-      report = "cannot write the bundle: " + std::string(strerror(errno));
+      report = "cannot write the bundle: " + LastSystemReason();
       return false;
     }
     copied += got;
@@ -155,7 +134,7 @@ bool WriteBundle(const std::vector<uint8_t> &head, const ProgramLayout &layout,
                  const std::vector<BundleSourceFile> &members, const std::string &path, std::string &report) {
   OpenFile file(fopen(path.c_str(), "wb"));
   if (!file) {
-    report = path + ": cannot write: " + strerror(errno);
+    report = path + ": cannot write: " + LastSystemReason();
     return false;
   }
   BundleOutput output(file.get(), layout);
@@ -179,7 +158,7 @@ bool WriteBundle(const std::vector<uint8_t> &head, const ProgramLayout &layout,
   PutLe32(trailer + TrailerChecksum, output.Checksum());
   written = written && fwrite(trailer + TrailerChecksum, 1, 4, file.get()) == 4;
   if (!written || fflush(file.get()) != 0 || fclose(file.release()) != 0) {
-    report = path + ": cannot write: " + strerror(errno);
+    report = path + ": cannot write: " + LastSystemReason();
     return false;
   }
   return true;
@@ -205,17 +184,9 @@ bool CheckWritten(const std::string &path, const std::vector<BundleSourceFile> &
   return true;
 }
 
-bool CopyForSigning(const std::string &from, const std::string &to, std::string &report) {
-  std::vector<uint8_t> bytes;
-  if (!ReadAll(from, bytes, report))
-    return false;
-  OpenFile file(fopen(to.c_str(), "wb"));
-  if (!file || fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || fclose(file.release()) != 0) {
-    report = to + ": cannot write: " + strerror(errno);
-    return false;
-  }
-  return true;
-}
+// The size of a file named in the command line's form, 0 when it cannot be
+// looked at.
+uint64_t SizeOf(const std::string &path) { return InspectSourcePath(SourcePathFromArgument(path)).size; }
 
 bool Fail(StagedBundle &staged, int &status, int code) {
   DiscardStagedBundle(staged);
@@ -226,21 +197,22 @@ bool Fail(StagedBundle &staged, int &status, int code) {
 } // namespace
 
 bool MayReplaceBundle(const std::string &out, std::string &report) {
-  struct stat info;
-  if (stat(out.c_str(), &info) != 0) {
+  SourceEntry there = InspectSourcePath(SourcePathFromArgument(out));
+  if (there.kind == SourceKind::Missing) {
     if (errno == ENOENT)
       return true;
-    report = out + ": " + strerror(errno);
+    report = out + ": " + LastSystemReason();
     return false;
   }
+  bool folder = there.kind == SourceKind::Folder;
   FileSpan file;
   ProgramLayout layout;
   std::string reason;
   char head[BundleHeadSize];
-  if (!S_ISDIR(info.st_mode) && file.Open(out.c_str()) && ReadProgramLayout(file, layout, reason) &&
+  if (!folder && file.Open(out.c_str()) && ReadProgramLayout(file, layout, reason) &&
       file.ReadExactly(layout.imageEnd, head, sizeof head) && memcmp(head, BundleHeadMagic, sizeof head) == 0)
     return true;
-  report = out + ": is " + (S_ISDIR(info.st_mode) ? "a folder" : "no bundle") +
+  report = out + ": is " + (folder ? "a folder" : "no bundle") +
            "; a bundle replaces only a bundle (remove it, or name another file)";
   return false;
 }
@@ -250,7 +222,7 @@ bool StageBundle(const std::string &distribution, const std::string &out, const 
   staged = StagedBundle();
   status = 2;
   std::string setup;
-  if (!ListFiles(SourcePathFromArgument(distribution.c_str()), "", staged.members, setup, report))
+  if (!ListFiles(SourcePathFromArgument(distribution), "", staged.members, setup, report))
     return false;
   if (setup.empty()) {
     report = distribution + ": holds no " + SetupName + " to bundle its files with";
@@ -258,13 +230,12 @@ bool StageBundle(const std::string &distribution, const std::string &out, const 
   }
   if (!IsProjectProgram(setup, SetupName, options.x86_64Twin, report))
     return false;
-  size_t cut = out.find_last_of("/\\");
-  std::string realOut = RealPath(cut == std::string::npos ? "." : cut == 0 ? out.substr(0, 1) : out.substr(0, cut));
-  if (realOut.empty()) {
+  std::string outFolder = FullPath(FolderOf(out));
+  if (outFolder.empty()) {
     report = out + ": its folder does not exist";
     return false;
   }
-  if (Inside(realOut, RealPath(distribution))) {
+  if (Inside(outFolder, FullPath(distribution))) {
     report = out + ": lies inside the distribution " + distribution + ", whose files it would carry";
     return false;
   }
@@ -289,12 +260,7 @@ bool StageBundle(const std::string &distribution, const std::string &out, const 
   ProgramLayout layout;
   if (!ReadHead(setup, head, layout, report))
     return false;
-  staged.distributionSize = 0;
-  {
-    struct stat info;
-    if (stat(setup.c_str(), &info) == 0)
-      staged.distributionSize = static_cast<uint64_t>(info.st_size);
-  }
+  staged.distributionSize = InspectSourcePath(setup).size;
   for (const BundleSourceFile &member : staged.members)
     staged.distributionSize += member.size;
 
@@ -302,16 +268,15 @@ bool StageBundle(const std::string &distribution, const std::string &out, const 
     return false;
   if (!options.sign.empty()) {
     for (BundleSourceFile &member : staged.members) {
-      if (Upper(member.name) != UninstallerName)
+      if (UpperAscii(member.name) != UninstallerName)
         continue;
       std::string copy = Within(staged.folder, UninstallerName);
-      if (!CopyForSigning(member.path, copy, report))
+      if (!CopyFileInto(member.path, SourcePathFromArgument(copy), report))
         return Fail(staged, status, 2);
       if (!SignInPlace(options.sign, copy, report))
         return Fail(staged, status, 1);
-      member.path = copy;
-      struct stat info;
-      member.size = stat(copy.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+      member.path = SourcePathFromArgument(copy);
+      member.size = SizeOf(copy);
     }
   }
   staged.file = Within(staged.folder, "bundle.exe");
@@ -322,14 +287,13 @@ bool StageBundle(const std::string &distribution, const std::string &out, const 
     return Fail(staged, status, 1);
   if (!options.sign.empty() && !CheckWritten(staged.file, staged.members, report))
     return Fail(staged, status, 1);
-  struct stat info;
-  staged.size = stat(staged.file.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  staged.size = SizeOf(staged.file);
   status = 0;
   return true;
 }
 
 bool PutBundleInPlace(StagedBundle &staged, const std::string &out, std::string &report) {
-  if (!ReplaceFileWith(staged.file, out)) {
+  if (!ReplaceFileWith(SourcePathFromArgument(staged.file), SourcePathFromArgument(out))) {
     report = out + ": cannot put the bundle in place: " + LastSystemReason();
     DiscardStagedBundle(staged);
     return false;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "qmgdist/files/system_error_win.h"
+
 namespace {
 
 // One argument quoted for the C runtime's command-line parser.
@@ -65,7 +67,7 @@ int RunCompanion(const char *, const char *name, int argc, char **argv) {
   PROCESS_INFORMATION process = {};
   if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {
-    fprintf(stderr, "qmgdist: cannot start %s (error %lu)\n", program.c_str(), GetLastError());
+    fprintf(stderr, "qmgdist: cannot start %s: %s\n", program.c_str(), SystemErrorText(GetLastError()).c_str());
     return 2;
   }
   WaitForSingleObject(process.hProcess, INFINITE);

@@ -1,24 +1,25 @@
 #include "qmgdist/build/staged_folder.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "qmgdist/files/maker_files.h"
+#include "qmgdist/files/maker_paths.h"
 
 namespace {
 
 // `out` without a final "/", resolved through links when it exists, so
 // that the folder a link leads to is the one replaced.
 std::string Target(const std::string &out) {
-  char resolved[PATH_MAX];
-  if (realpath(out.c_str(), resolved))
-    return resolved;
+  std::string full = FullPath(out);
+  if (!full.empty())
+    return full;
   std::string path = out;
   while (path.size() > 1 && path.back() == '/')
     path.pop_back();
@@ -85,20 +86,16 @@ bool PutFolderInPlace(const std::string &staging, const std::string &out, std::s
 }
 
 void DiscardFolder(const std::string &folder) {
-  if (DIR *listing = opendir(folder.c_str())) {
-    std::vector<std::string> names;
-    while (dirent *entry = readdir(listing))
-      if (strcmp(entry->d_name, ".") && strcmp(entry->d_name, ".."))
-        names.push_back(entry->d_name);
-    closedir(listing);
-    for (const std::string &name : names) {
-      std::string path = folder + "/" + name;
-      struct stat info;
-      if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        DiscardFolder(path);
-      else
-        unlink(path.c_str());
-    }
+  std::vector<SourceEntry> entries;
+  std::string report;
+  ListSourceFolder(folder, entries, report);
+  for (const SourceEntry &entry : entries) {
+    // A link is removed itself, never followed.
+    std::string path = folder + "/" + entry.name;
+    if (entry.kind == SourceKind::Folder)
+      DiscardFolder(path);
+    else
+      unlink(path.c_str());
   }
   rmdir(folder.c_str());
 }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "qmgdist/files/system_error_win.h"
+
 namespace {
 
 // `out` without a final separator.
@@ -36,7 +38,7 @@ bool MakeBeside(const std::string &out, const char *what, std::string &made) {
   return false;
 }
 
-std::string Reason() { return "error " + std::to_string(GetLastError()); }
+std::string Reason() { return SystemErrorText(GetLastError()); }
 
 } // namespace
 

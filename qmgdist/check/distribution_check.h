@@ -1,12 +1,13 @@
-// qmgdist check: a distribution folder as SETUP.EXE would meet it. Every
-// offered product is installed on the dry machine (script/dry_run.h) by the
-// installer's own interpreter and driver, with the install folder C:\QMG
-// and with the longest folder given; every message the player would see
-// becomes a finding at the script line where the reader stood, and the checks the
-// installer cannot make itself (packages made with the wrong key, copies of
-// missing files, products without an uninstaller, names the installer
-// changes, the background picture) are added. Nothing in the distribution
-// is changed. A program linked with qmg_core_dry runs it.
+// qmgdist check: a distribution as SETUP.EXE would meet it, in the folder
+// or in a bundle, changing nothing. Its parts, each in a file of this room:
+// the script's encoding and header (here); the products offered and the
+// packages they unpack (package_check.h); the background picture
+// (picture_check.h); trial installs of every offered product by the
+// installer's own interpreter and driver on the dry machine, whose every
+// message becomes a finding at the script line where the reader stood
+// (trial_installs.h); and every section read every way SETUP.EXE could
+// read it (every_way.h). The findings' report is check_report.h. A program
+// linked with qmg_core_dry runs it.
 #pragma once
 
 #include <string>
@@ -30,17 +31,6 @@ struct CheckOptions {
 };
 
 // Fills `findings` ordered by line, each once. False, with one sentence in
-// `report`, when the distribution folder or its SETUP.CTL cannot be read.
+// `report`, when the distribution or its SETUP.CTL cannot be read, or it is
+// a damaged bundle.
 bool CheckDistribution(const CheckOptions &options, std::vector<CheckFinding> &findings, std::string &report);
-
-// The verb: "check [--strict] [-q] [--no-warn=KIND]... [--folder FOLDER]...
-// DIST". Prints one line per finding, "PATH:LINE: error: text" or
-// "PATH: warning: text [KIND]", then a summary; returns 0 without errors
-// (and, with --strict, without warnings), 1 otherwise, 2 for a usage or
-// file problem. build runs it with --source and --as, so that findings name
-// the source folder the maker edits.
-int RunCheck(int argc, char **argv);
-extern const char CheckHelp[];
-
-// The kinds of warning check and build give, for --no-warn.
-extern const char *const WarningKinds[];

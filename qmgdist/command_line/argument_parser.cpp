@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -83,10 +84,31 @@ bool ParseArguments(int argc, char **argv, const std::vector<OptionSpec> &specs,
     } else if (i + 1 < argc) {
       option.value = argv[++i];
     } else {
-      report = name + " needs a value";
+      report = name + " needs a value" + (spec->values ? std::string(": ") + spec->values : "");
       return false;
     }
     parsed.options.push_back(option);
   }
   return true;
+}
+
+std::vector<std::string> OptionValues(const ParsedArguments &parsed, const char *name) {
+  std::vector<std::string> values;
+  for (const ParsedOption &option : parsed.options)
+    if (option.name == name)
+      values.push_back(option.value);
+  return values;
+}
+
+bool HasOption(const ParsedArguments &parsed, std::initializer_list<const char *> names) {
+  for (const ParsedOption &option : parsed.options)
+    for (const char *name : names)
+      if (option.name == name)
+        return true;
+  return false;
+}
+
+int UsageError(const char *verb, const std::string &report, const char *help) {
+  fprintf(stderr, "qmgdist %s: %s\n\n%s", verb, report.c_str(), help);
+  return 2;
 }

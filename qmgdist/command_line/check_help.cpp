@@ -1,5 +1,5 @@
 // The usage lines of check, shown by qmgdist and by qmgdist-check.
-#include "qmgdist/check/distribution_check.h"
+#include "qmgdist/command_line/check_command.h"
 
 const char CheckHelp[] =
     "  check [--strict] [--no-warn=KIND]... [-q] [--folder FOLDER]... DIST\n"

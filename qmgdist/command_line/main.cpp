@@ -6,9 +6,8 @@
 
 #include "qmgdist/command_line/argument_parser.h"
 #include "qmgdist/build/companion_program.h"
-#include "qmgdist/check/distribution_check.h"
-#include "qmgdist/packages/package_verbs.h"
-#include "qmgdist/script_tools/script_stamp.h"
+#include "qmgdist/command_line/check_command.h"
+#include "qmgdist/command_line/verb_commands.h"
 
 namespace {
 
@@ -18,17 +17,6 @@ const char UsageHead[] =
     "Builds and checks distributions for the Quillmarsh Games installer.\n"
     "\n"
     "commands (each takes --help; options take \"--name value\" or \"--name=value\"):\n";
-
-const char StampHelp[] =
-    "  stamp SCRIPT    write the header checksum into bytes 1 to 8 of a control\n"
-    "                  script (SETUP.CTL). Those bytes must already hold eight\n"
-    "                  hexadecimal digits: begin the script with a line such as\n"
-    "                  \"#00000000 my distribution\". Any other file is left as\n"
-    "                  it is.\n";
-
-const char VerifyHelp[] =
-    "  verify SCRIPT   exit 0 when the header checksum matches the script, 1 when\n"
-    "                  it does not (SETUP.EXE then offers no product).\n";
 
 const char UsageTail[] =
     "  --help          show this text\n"
@@ -43,60 +31,36 @@ const char UsageTail[] =
     "build), a signing command that failed (build, bundle); 2 usage or file\n"
     "error, or a tree that SETUP.EXE could not read (pack).\n";
 
-void PrintUsage(FILE *to) {
-  fputs(UsageHead, to);
-  fputs(StampHelp, to);
-  fputs(VerifyHelp, to);
-  fputs(PackHelp, to);
-  fputs(ListHelp, to);
-  fputs(ExtractHelp, to);
-  fputs(CheckHelp, to);
-  fputs(BuildHelp, to);
-  fputs(BundleHelp, to);
-  fputs(UsageTail, to);
-}
-
-int RunScriptVerb(StampStatus (*verb)(const char *, std::string &), const char *path) {
-  std::string report;
-  StampStatus status = verb(path, report);
-  fprintf(status == StampStatus::Ok ? stdout : stderr, "%s\n", report.c_str());
-  switch (status) {
-  case StampStatus::Ok:
-    return 0;
-  case StampStatus::Mismatch:
-    return 1;
-  case StampStatus::Unusable:
-    break;
-  }
-  return 2;
+// check is a program of its own, which needs the installer's core on the
+// dry machine: qmgdist starts it from its own folder.
+int RunCheckProgram(int argc, char **argv, const char *program) {
+  return RunCompanion(program, "qmgdist-check", argc, argv);
 }
 
 struct Verb {
   const char *name;
   const char *help;
+  int (*run)(int argc, char **argv, const char *program);
 };
 
-const Verb Verbs[] = {{"stamp", StampHelp},     {"verify", VerifyHelp}, {"pack", PackHelp},  {"list", ListHelp},
-                      {"extract", ExtractHelp}, {"check", CheckHelp},   {"build", BuildHelp},
-                      {"bundle", BundleHelp}};
+// In the order of the usage text.
+const Verb Verbs[] = {{"stamp", StampHelp, RunStamp},       {"verify", VerifyHelp, RunVerify},
+                      {"pack", PackHelp, RunPack},          {"list", ListHelp, RunList},
+                      {"extract", ExtractHelp, RunExtract}, {"check", CheckHelp, RunCheckProgram},
+                      {"build", BuildHelp, RunBuild},       {"bundle", BundleHelp, RunBundle}};
+
+void PrintUsage(FILE *to) {
+  fputs(UsageHead, to);
+  for (const Verb &verb : Verbs)
+    fputs(verb.help, to);
+  fputs(UsageTail, to);
+}
 
 bool AsksForHelp(int argc, char **argv) {
   for (int i = 0; i < argc && strcmp(argv[i], "--"); i++)
     if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h"))
       return true;
   return false;
-}
-
-// stamp and verify take one script.
-int RunScriptVerb(const char *verb, const char *help, StampStatus (*run)(const char *, std::string &), int argc,
-                  char **argv) {
-  ParsedArguments parsed;
-  std::string report;
-  if (!ParseArguments(argc, argv, {}, parsed, report))
-    return UsageError(verb, report, help);
-  if (parsed.operands.size() != 1)
-    return UsageError(verb, "expected one script", help);
-  return RunScriptVerb(run, parsed.operands[0].c_str());
 }
 
 } // namespace
@@ -136,19 +100,5 @@ int main(int argc, char **argv) {
     printf("usage: qmgdist\n%s", known->help);
     return 0;
   }
-  if (verb == "stamp")
-    return RunScriptVerb("stamp", StampHelp, StampScript, argc - 2, argv + 2);
-  if (verb == "verify")
-    return RunScriptVerb("verify", VerifyHelp, VerifyScript, argc - 2, argv + 2);
-  if (verb == "pack")
-    return RunPack(argc - 2, argv + 2);
-  if (verb == "list")
-    return RunList(argc - 2, argv + 2);
-  if (verb == "extract")
-    return RunExtract(argc - 2, argv + 2);
-  if (verb == "build")
-    return RunBuild(argc - 2, argv + 2, argv[0]);
-  if (verb == "bundle")
-    return RunBundle(argc - 2, argv + 2);
-  return RunCompanion(argv[0], "qmgdist-check", argc - 2, argv + 2);
+  return known->run(argc - 2, argv + 2, argv[0]);
 }

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "qmgdist/packages/zip_writer.h"
-
 namespace {
 
 SourceEntry EntryOf(const struct stat &info) {
@@ -26,11 +24,18 @@ SourceEntry EntryOf(const struct stat &info) {
 
 } // namespace
 
-std::string SourcePathFromArgument(const char *argument) { return argument; }
+std::string SourcePathFromArgument(const std::string &argument) { return argument; }
 
 SourceEntry InspectSourcePath(const std::string &path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0)
+    return SourceEntry();
+  return EntryOf(info);
+}
+
+SourceEntry InspectSourceEntry(const std::string &path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0)
     return SourceEntry();
   return EntryOf(info);
 }
@@ -48,12 +53,11 @@ bool ListSourceFolder(const std::string &folder, std::vector<SourceEntry> &entri
   closedir(listing);
   for (const std::string &name : names) {
     std::string path = folder + "/" + name;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) {
+    entries.push_back(InspectSourceEntry(path));
+    if (entries.back().kind == SourceKind::Missing) {
       report = path + ": cannot read: " + strerror(errno);
       return false;
     }
-    entries.push_back(EntryOf(info));
     entries.back().name = name;
   }
   return true;

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "qmgdist/packages/zip_writer.h"
+#include "qmgdist/files/system_error_win.h"
 
 namespace {
 
@@ -32,15 +32,6 @@ std::string Utf8(const std::wstring &wide) {
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr,
                         nullptr);
   return text;
-}
-
-std::string Reason(DWORD error) {
-  char text[512];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.'))
-    length--;
-  return length ? std::string(text, length) : "error " + std::to_string(error);
 }
 
 // Reports of the calls made through the Win32 API go out through errno, as
@@ -91,21 +82,26 @@ SourceEntry EntryOf(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILET
   return entry;
 }
 
-} // namespace
-
-std::string SourcePathFromArgument(const char *argument) { return Utf8(Wide(argument, CP_ACP)); }
-
-SourceEntry InspectSourcePath(const std::string &path) {
+// What `path` is; `followLinks` takes a junction or link for what it leads
+// to, as the C runtime's stat does.
+SourceEntry Inspect(const std::string &path, bool followLinks) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   std::wstring wide = Wide(path);
   if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
     SetErrnoFromLastError();
     return SourceEntry();
   }
-  SourceEntry entry = EntryOf(data.dwFileAttributes & ~FILE_ATTRIBUTE_REPARSE_POINT, data.nFileSizeHigh,
-                              data.nFileSizeLow, data.ftLastWriteTime, wide);
-  return entry;
+  DWORD attributes = followLinks ? data.dwFileAttributes & ~FILE_ATTRIBUTE_REPARSE_POINT : data.dwFileAttributes;
+  return EntryOf(attributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime, wide);
 }
+
+} // namespace
+
+std::string SourcePathFromArgument(const std::string &argument) { return Utf8(Wide(argument, CP_ACP)); }
+
+SourceEntry InspectSourcePath(const std::string &path) { return Inspect(path, true); }
+
+SourceEntry InspectSourceEntry(const std::string &path) { return Inspect(path, false); }
 
 bool ListSourceFolder(const std::string &folder, std::vector<SourceEntry> &entries, std::string &report) {
   std::wstring wideFolder = Wide(folder);
@@ -115,7 +111,7 @@ bool ListSourceFolder(const std::string &folder, std::vector<SourceEntry> &entri
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND)
       return true;
-    report = folder + ": cannot read the folder: " + Reason(error);
+    report = folder + ": cannot read the folder: " + SystemErrorText(error);
     return false;
   }
   do {
@@ -129,7 +125,7 @@ bool ListSourceFolder(const std::string &folder, std::vector<SourceEntry> &entri
   DWORD error = GetLastError();
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) {
-    report = folder + ": cannot read the folder: " + Reason(error);
+    report = folder + ": cannot read the folder: " + SystemErrorText(error);
     return false;
   }
   return true;
@@ -152,7 +148,7 @@ FILE *CreateFileBeside(const std::string &target, std::string &path, std::string
       DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
         continue;
-      report = target + ": cannot create a temporary file in its folder: " + Reason(error);
+      report = target + ": cannot create a temporary file in its folder: " + SystemErrorText(error);
       return nullptr;
     }
     int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);

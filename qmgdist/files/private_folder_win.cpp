@@ -4,26 +4,13 @@
 
 #include <cstdio>
 
-namespace {
-
-std::string SystemReason(DWORD error) {
-  char text[512];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.'))
-    length--;
-  if (length == 0)
-    return "error " + std::to_string(error);
-  return std::string(text, length);
-}
-
-} // namespace
+#include "qmgdist/files/system_error_win.h"
 
 bool MakePrivateFolder(std::string &folder, std::string &report) {
   char temporary[MAX_PATH + 1];
   DWORD length = GetTempPathA(sizeof temporary, temporary);
   if (length == 0 || length > MAX_PATH) {
-    report = "cannot find the temporary folder: " + SystemReason(GetLastError());
+    report = "cannot find the temporary folder: " + SystemErrorText(GetLastError());
     return false;
   }
   // CreateDirectoryA fails when the name exists, so a folder it makes is
@@ -39,7 +26,7 @@ bool MakePrivateFolder(std::string &folder, std::string &report) {
     }
     DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS) {
-      report = candidate + ": cannot make a private temporary folder: " + SystemReason(error);
+      report = candidate + ": cannot make a private temporary folder: " + SystemErrorText(error);
       return false;
     }
   }

@@ -1,6 +1,5 @@
-// qmgdist extract: unpacks a package with the installer's own extraction
-// code, recording in an uninstall log in a private temporary folder what it
-// made, and prints those records and the extraction's result code.
+#include "qmgdist/packages/extract.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,31 +12,7 @@
 #include "base/uninstall_log.h"
 #include "base/whole_file.h"
 #include "package/unpack.h"
-#include "qmgdist/packages/package_verbs.h"
 #include "qmgdist/files/private_folder.h"
-
-const char ExtractHelp[] =
-    "  extract --key KEY PACKAGE FOLDER\n"
-    "                  unpack a package into FOLDER exactly as SETUP.EXE does, then\n"
-    "                  print each folder and file made (\"folder PATH\", \"file PATH\")\n"
-    "                  and, last, \"result: N\", the installer's result code:\n"
-    "                     0 every member unpacked, every CRC matching\n"
-    "                     1 warnings: backslashes in names, bytes before the archive,\n"
-    "                       a member of an unknown method left empty, a name cut\n"
-    "                       short, or a package without members\n"
-    "                     2 a member failed: CRC mismatch, damaged data, or a name\n"
-    "                       or folder that cannot be made\n"
-    "                     3 the archive is damaged, or FOLDER cannot be made\n"
-    "                     4 not enough memory for the buffers\n"
-    "                     6 not enough memory while inflating\n"
-    "                     9 not a package under this key table\n"
-    "                    50 a file could not be created or written (the work stops\n"
-    "                       when a write fails)\n"
-    "                    51 the archive ends early: it is truncated\n"
-    "                    76 PACKAGE.pk, tried after PACKAGE, is a folder\n"
-    "                  SETUP.EXE stops the product's installation for any result\n"
-    "                  but 0. Exit 0 for result 0, 1 for any other result, 2 when\n"
-    "                  PACKAGE cannot be opened.\n";
 
 namespace {
 
@@ -134,7 +109,7 @@ bool PackageOpens(const std::string &package, std::string &report) {
 }
 
 // The destination without trailing separators, except a root's.
-std::string DestinationOf(const char *folder) {
+std::string DestinationOf(const std::string &folder) {
   std::string destination = folder;
   while (destination.size() > 1 && (destination.back() == '/' || destination.back() == '\\') &&
          !(destination.size() == 3 && destination[1] == ':'))
@@ -144,14 +119,9 @@ std::string DestinationOf(const char *folder) {
 
 } // namespace
 
-int RunExtract(int argc, char **argv) {
-  KeyedArguments arguments;
+int ExtractPackage(const std::string &package, const std::string &folder, const PackageKey &key) {
   std::string report;
-  if (!ParseKeyedArguments(argc, argv, 2, arguments, report)) {
-    return UsageError("extract", report, ExtractHelp);
-  }
-  std::string package = arguments.operands[0];
-  std::string destination = DestinationOf(arguments.operands[1]);
+  std::string destination = DestinationOf(folder);
 
   if (!PackageOpens(package, report)) {
     fprintf(stderr, "qmgdist extract: %s\n", report.c_str());
@@ -172,7 +142,7 @@ int RunExtract(int argc, char **argv) {
   // UnpackPackage may append ".pk" to the path in place.
   std::vector<char> archivePath(package.begin(), package.end());
   archivePath.resize(package.size() + 4, '\0');
-  SetActivePackageKeyTable(arguments.key.table);
+  SetActivePackageKeyTable(key.table);
   int result = UnpackPackage(archivePath.data(), archivePath.size(), destination.c_str());
   CloseUninstallLog();
 
@@ -188,7 +158,7 @@ int RunExtract(int argc, char **argv) {
   if (result == UnpackNotAnArchive)
     fprintf(stderr, "qmgdist extract: %s: not a package under the %s key table "
                     "(a different --key, or not a package at all); %s was tried too\n",
-            package.c_str(), arguments.key.name.c_str(), (package + ".pk").c_str());
+            package.c_str(), key.name.c_str(), (package + ".pk").c_str());
   else if (result == UnpackWriteFailed)
     fprintf(stderr, "qmgdist extract: %s: %s\n", unpacked.c_str(), WriteFailureSentence(lastFile, destination).c_str());
   else if (result != UnpackOk)

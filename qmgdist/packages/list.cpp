@@ -1,5 +1,5 @@
-// qmgdist list: the members of a package, as its central directory lists
-// them to the installer's own extraction (package/package_listing.h).
+#include "qmgdist/packages/list.h"
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -10,16 +10,6 @@
 
 #include "base/file_span.h"
 #include "package/package_listing.h"
-#include "qmgdist/packages/package_verbs.h"
-
-const char ListHelp[] =
-    "  list --key KEY PACKAGE\n"
-    "                  show the members of a package: size, packed size, method,\n"
-    "                  modification time, DOS attributes (r read-only, h hidden,\n"
-    "                  s system, d folder, a archive) and name.\n"
-    "  list BUNDLE     show what a bundle (see bundle) carries: its program and\n"
-    "                  every file with its size, whether it is whole, and\n"
-    "                  whether it is signed.\n";
 
 namespace {
 
@@ -66,19 +56,8 @@ void PrintMembers(const std::vector<ListedMember> &members) {
 
 } // namespace
 
-int RunList(int argc, char **argv) {
-  // Without a key, a program is listed as a bundle; anything else is taken
-  // for a package, which needs its key.
-  if (argc == 1 && argv[0][0] != '-') {
-    int listed = RunBundleList(argv[0]);
-    if (listed >= 0)
-      return listed;
-  }
-  KeyedArguments arguments;
+int ListPackage(const std::string &package, const PackageKey &key) {
   std::string report;
-  if (!ParseKeyedArguments(argc, argv, 1, arguments, report))
-    return UsageError("list", report, ListHelp);
-  std::string package = arguments.operands[0];
   // The C runtime's open says why a package cannot be opened on either
   // system; the package is then read at any offset.
   FILE *probe = fopen(package.c_str(), "rb");
@@ -88,13 +67,13 @@ int RunList(int argc, char **argv) {
     return 2;
   }
   std::vector<ListedMember> members;
-  switch (ListPackageMembers(file, arguments.key.bytes, members, report)) {
+  switch (ListPackageMembers(file, key.bytes, members, report)) {
   case ListingStatus::Ok:
     PrintMembers(members);
     return 0;
   case ListingStatus::NotAPackage:
     fprintf(stderr, "qmgdist list: %s: not a package under the %s key table (a different --key, or not a "
-                    "package at all)\n", package.c_str(), arguments.key.name.c_str());
+                    "package at all)\n", package.c_str(), key.name.c_str());
     break;
   case ListingStatus::Damaged:
     fprintf(stderr, "qmgdist list: %s: cannot read the archive: %s\n", package.c_str(), report.c_str());

@@ -1,14 +1,10 @@
-// qmgdist pack: a package from a folder tree. The tree is read through
-// the platform's calls (qmgdist/files/maker_files.h), the archive written by the project's
-// own ZIP writer (qmgdist/packages/zip_writer.h), scrambled as it goes, into a temporary
-// file beside the package, which is renamed over the package only when
-// everything succeeded: a failed pack leaves an older package as it was.
+#include "qmgdist/packages/pack.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,23 +12,7 @@
 #include "qmgdist/packages/member_name_check.h"
 #include "qmgdist/files/maker_files.h"
 #include "qmgdist/packages/package_limits.h"
-#include "qmgdist/packages/package_verbs.h"
 #include "qmgdist/packages/zip_writer.h"
-
-const char PackHelp[] =
-    "  pack [--strict] [--level N] [--threads N] --key KEY FOLDER PACKAGE\n"
-    "                  make a package from a folder tree: every file deflated at\n"
-    "                  level N (0 to 9, default 6; stored when that does not make\n"
-    "                  it smaller), with its modification time and read-only\n"
-    "                  attribute, every folder as an entry of its own, members in\n"
-    "                  name order, on N threads (default: one per processor; the\n"
-    "                  package is the same for any number). Warns, one\n"
-    "                  line per name, about names that SETUP.EXE would change,\n"
-    "                  merge with another or cannot make, and about an empty\n"
-    "                  FOLDER; --strict makes any warning fail (exit 1, no\n"
-    "                  package written). Refuses more than 65535 members and\n"
-    "                  files of 4 GiB or more, which SETUP.EXE cannot read. A\n"
-    "                  PACKAGE inside FOLDER is left out.\n";
 
 namespace {
 
@@ -161,64 +141,7 @@ private:
   int width_ = 0;
 };
 
-bool TakeNumber(const char *name, const char *text, long lowest, long highest, long &value, std::string &report) {
-  char *end = nullptr;
-  value = text && *text ? strtol(text, &end, 10) : -1;
-  if (!text || !*text || *end || value < lowest || value > highest) {
-    report = std::string(name) + " takes a number from " + std::to_string(lowest) + " to " + std::to_string(highest);
-    return false;
-  }
-  return true;
-}
-
-// pack's own options, taken out of the arguments: --strict, --level N and
-// --threads N (or --level=N, --threads=N). False, with one sentence in
-// `report`, for a bad value.
-bool TakePackOptions(int argc, char **argv, PackOptions &options, std::vector<char *> &rest, std::string &report) {
-  for (int i = 0; i < argc; i++) {
-    const char *names[] = {"--level", "--threads"};
-    bool taken = false;
-    for (int n = 0; n < 2 && !taken; n++) {
-      size_t length = strlen(names[n]);
-      const char *value = nullptr;
-      if (!strcmp(argv[i], names[n]))
-        value = i + 1 < argc ? argv[++i] : nullptr;
-      else if (!strncmp(argv[i], names[n], length) && argv[i][length] == '=')
-        value = argv[i] + length + 1;
-      else
-        continue;
-      taken = true;
-      long number;
-      if (!TakeNumber(names[n], value, n == 0 ? 0 : 1, n == 0 ? 9 : 256, number, report))
-        return false;
-      if (n == 0)
-        options.level = static_cast<int>(number);
-      else
-        options.threads = static_cast<unsigned>(number);
-    }
-    if (taken)
-      continue;
-    if (!strcmp(argv[i], "--strict"))
-      options.strict = true;
-    else
-      rest.push_back(argv[i]);
-  }
-  return true;
-}
-
 } // namespace
-
-int RunPack(int argc, char **argv) {
-  std::vector<char *> rest;
-  PackOptions options;
-  KeyedArguments arguments;
-  std::string report;
-  if (!TakePackOptions(argc, argv, options, rest, report) ||
-      !ParseKeyedArguments(static_cast<int>(rest.size()), rest.data(), 2, arguments, report))
-    return UsageError("pack", report, PackHelp);
-  return PackFolder(SourcePathFromArgument(arguments.operands[0]), SourcePathFromArgument(arguments.operands[1]),
-                    arguments.key, options, "", true);
-}
 
 int PackFolder(std::string folder, const std::string &package, const PackageKey &key, const PackOptions &options,
                const std::string &shownAs, bool announce) {

@@ -56,11 +56,6 @@ struct ZipOptions {
   std::function<void(size_t)> written;
 };
 
-// The DOS date and time of a moment given as local time (`local` null when
-// the conversion failed): 2-second steps from 1980 to 2107, a moment
-// outside that range clamped to its ends.
-void DosTimeOf(const struct tm *local, uint16_t &dosDate, uint16_t &dosTime);
-
 // Writes the archive from the start of `out`, an empty file opened for
 // writing in binary mode (seeks back into what it wrote are allowed), and
 // flushes it. False, with one sentence naming the file or the limit in

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "qmgdist/script_tools/script_survey.h"
+
 namespace {
 
 bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
@@ -11,23 +13,6 @@ bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
 bool StartsWith(const std::string &text, const char *head) { return text.compare(0, strlen(head), head) == 0; }
 
 } // namespace
-
-uint32_t CommandOfLine(const unsigned char *text, uint32_t length, uint32_t p) {
-  auto blanks = [&] {
-    while (p < length && (text[p] == ' ' || text[p] == '\t'))
-      p++;
-  };
-  blanks();
-  while (p < length && (text[p] == '{' || text[p] == '}')) {
-    p++;
-    blanks();
-  }
-  if (p + 1 < length && toupper(text[p]) == 'E' && text[p + 1] != '=') {
-    p++;
-    blanks();
-  }
-  return p;
-}
 
 const MendedScript::Piece *MendedScript::PieceAt(uint32_t p) const {
   auto after = std::upper_bound(pieces_.begin(), pieces_.end(), p,

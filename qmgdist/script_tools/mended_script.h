@@ -50,7 +50,3 @@ private:
   std::vector<unsigned char> bytes_;
   std::vector<Piece> pieces_;
 };
-
-// Where the command of the line that starts at `p` stands: past blanks,
-// "{" and "}", and an E that governs it.
-uint32_t CommandOfLine(const unsigned char *text, uint32_t length, uint32_t p);

@@ -10,9 +10,8 @@
 #include "base/path_format.h"
 #include "base/setup_state.h"
 #include "base/user_interface.h"
-#include "qmgdist/packages/member_name_check.h"
 #include "qmgdist/script_tools/mended_script.h"
-#include "qmgdist/script_tools/script_encoding.h"
+#include "qmgdist/script_tools/script_survey.h"
 #include "script/command_interpreter.h"
 #include "script/dry_run.h"
 #include "script/script_reader.h"
@@ -29,7 +28,6 @@ const unsigned char *Original;
 uint32_t OriginalLength;
 std::vector<LintFinding> *Findings;
 std::map<std::pair<uint32_t, std::string>, size_t> FindingAt; // by position and text
-bool ScriptIsUtf8 = false;
 size_t MessagesSeen = 0;
 // Bytes the reading may still pass over, all ways of all sections
 // together: a hostile script cannot make the survey run for ever.
@@ -51,7 +49,7 @@ size_t NoteError(uint32_t at, const std::string &text, const std::vector<LintCon
   auto known = FindingAt.find({at, text});
   if (known != FindingAt.end())
     return known->second;
-  Findings->push_back({at, true, text, "", conditions});
+  Findings->push_back({at, text, conditions});
   FindingAt[{at, text}] = Findings->size() - 1;
   return Findings->size() - 1;
 }
@@ -81,60 +79,11 @@ void NoteMistake(std::vector<LintCondition> &conditions) {
   conditions.push_back({true, index, false, "", ""});
 }
 
-void Warn(uint32_t at, const std::string &text, const char *kind) { Findings->push_back({at, false, text, kind, {}}); }
-
-// The warnings about one operand that names a file or folder.
-void CheckName(uint32_t at, const std::string &name) {
-  if (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-    Warn(at, "\"" + ShownName(name) + "\" ends in a blank: the file name would end in a blank, which Windows drops",
-         "trailing-blank");
-  if (!IsAsciiText(name))
-    Warn(at,
-         "\"" + ShownName(name) +
-             "\" holds bytes of 0x80 and above: SETUP.EXE reads them in the player's ANSI code page, so they name "
-             "other files on players' PCs with another code page" +
-             (ScriptIsUtf8 ? "; this script is UTF-8, whose letters beyond ASCII SETUP.EXE reads as two or three "
-                             "other letters each"
-                           : ""),
-         "non-ascii");
-}
-
-// The operands of the command line at `at` ("X=..."), split at the first
-// "=" for C and M (`pair`); `secondIsName` says whether the second names a
-// file too.
-void CheckOperands(uint32_t at, bool pair, bool secondIsName) {
-  std::string line;
-  for (uint32_t p = at + 2; p < ScriptLength && !IsLineBreak(ScriptBuffer[p]); p++)
-    line += static_cast<char>(ScriptBuffer[p]);
-  size_t equals = pair ? line.find('=') : std::string::npos;
-  if (!pair || equals == std::string::npos) {
-    CheckName(at, line);
-    return;
-  }
-  CheckName(at, line.substr(0, equals));
-  if (secondIsName)
-    CheckName(at, line.substr(equals + 1));
-}
-
 bool AtSectionOrEnd() {
   if (!SkipBlanks())
     return true;
   int c = PeekUpper();
   return c == 'L' || c == 'S';
-}
-
-// The names on the lines of the section at `at` (after its section line)
-// that name files: C, D, F, I, K, M, U and Z lines, wherever they stand.
-void WarnAboutNames(uint32_t at) {
-  ScriptCursor = at;
-  SkipToNextLine();
-  while (!AtSectionOrEnd()) {
-    uint32_t command = CommandOfLine(ScriptBuffer, ScriptLength, ScriptCursor);
-    int letter = command + 1 < ScriptLength && ScriptBuffer[command + 1] == '=' ? toupper(ScriptBuffer[command]) : 0;
-    if (letter && strchr("CDFIKMUZ", letter))
-      CheckOperands(command, letter == 'C' || letter == 'M', letter == 'C');
-    SkipToNextLine();
-  }
 }
 
 // --- the head -----------------------------------------------------------------
@@ -401,7 +350,6 @@ void ReadEveryWay(uint32_t commandsAt, const std::vector<LintCondition> &headCon
 
 void SurveySection(uint32_t at) {
   AttachScript(Original, OriginalLength);
-  WarnAboutNames(at);
   std::vector<LintCondition> conditions;
   ScriptCursor = at;
   MessagesSeen = DryOperations().size();
@@ -413,7 +361,7 @@ void SurveySection(uint32_t at) {
 
 } // namespace
 
-std::vector<LintFinding> LintScript(const TrialReading &trial) {
+std::vector<LintFinding> LintScript(const TrialReading &trial, const std::vector<SurveyedSection> &sections) {
   std::vector<LintFinding> findings;
   Findings = &findings;
   FindingAt.clear();
@@ -421,19 +369,10 @@ std::vector<LintFinding> LintScript(const TrialReading &trial) {
   Original = ScriptBuffer;
   OriginalLength = ScriptLength;
   Budget = 256 * static_cast<uint64_t>(OriginalLength) + (4u << 20);
-  ScriptIsUtf8 = IsUtf8Text(std::string(reinterpret_cast<const char *>(Original), OriginalLength));
   StartDryRun(ProgramsFolder);
   snprintf(InstallFolder, sizeof InstallFolder, "%s", SurveyInstallFolder);
-  std::vector<uint32_t> sections;
-  ScriptCursor = 0;
-  while (SkipBlanks()) {
-    int letter = PeekUpper();
-    if (letter == 'L' || letter == 'S')
-      sections.push_back(ScriptCursor);
-    SkipToNextLine();
-  }
-  for (uint32_t at : sections)
-    SurveySection(at);
+  for (const SurveyedSection &section : sections)
+    SurveySection(section.at);
   AttachScript(Original, OriginalLength);
   Findings = nullptr;
   return findings;

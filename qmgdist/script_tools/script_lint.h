@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "qmgdist/script_tools/script_survey.h"
+
 // What the trial install met: which sections it ran (by the position of
 // their section letter), and what each condition it tested found, by the
 // position just after the condition's line and the path it looked for.
@@ -44,15 +46,11 @@ struct LintCondition {
 
 struct LintFinding {
   uint32_t at;      // the reader's position when it was found
-  bool error;       // a message SETUP.EXE shows, else a warning
-  std::string text; // the message as SETUP.EXE shows it, or the warning
-  std::string kind; // of a warning: "trailing-blank" or "non-ascii"
-  // Of an error: what must be otherwise for SETUP.EXE to show it, in the
-  // order met.
+  std::string text; // the message as SETUP.EXE shows it
+  // What must be otherwise for SETUP.EXE to show it, in the order met.
   std::vector<LintCondition> conditions;
 };
 
-// The findings: each message once, met the most direct way; warnings about
-// operands that name files and end in a blank, or hold bytes of 0x80 and
-// above.
-std::vector<LintFinding> LintScript(const TrialReading &trial);
+// The messages of the `sections` surveyed from the attached script, each
+// once, met the most direct way.
+std::vector<LintFinding> LintScript(const TrialReading &trial, const std::vector<SurveyedSection> &sections);

@@ -9,6 +9,7 @@
 
 #include "e2e_support.h"
 #include "installation.h"
+#include "qmgdist/check/message_line.h"
 #include "resources/resource_ids.h"
 
 namespace e2e {
@@ -46,18 +47,6 @@ const PredictionCase PredictionCases[] = {
      "  E X=SKIPPED\r\n  I=MISSING.TXT\r\n    X=DROPPED\r\n}\r\nQ=what\r\n",
      {"18: Unknown command in SETUP file: Q=what "}},
 };
-
-// Each run of line breaks as one blank, as check prints a message.
-std::string OneLine(const std::string &text) {
-  std::string line;
-  for (size_t i = 0; i < text.size(); i++) {
-    if (text[i] != '\r' && text[i] != '\n')
-      line += text[i];
-    else if (i == 0 || (text[i - 1] != '\r' && text[i - 1] != '\n'))
-      line += ' ';
-  }
-  return line;
-}
 
 class CheckPrediction : public testing::Test {
 protected:

@@ -152,6 +152,30 @@ TEST_F(QmgdistBuild, FailsWhereSetupWould) {
   }
 }
 
+// A package is packed wherever its Z or U line stands as SETUP.EXE reads
+// it: first on its line, after the "}" that closes a block, in an else
+// part, or after the "{" that opens one.
+TEST_F(QmgdistBuild, PacksEveryPackageTheInstallerUnpacks) {
+  Source("#00000000 source\n"
+         "L01=Reed Runner\nV=1.0\nF=REED\nC=UNSETUP.EXE=unsetup.exe\nZ=REED.QPK\n"
+         "I=REED.EXE\n{\n  D=\\OLD.DAT\n} Z=AFTER.QPK\n"
+         "I=MISSING.DAT\n  D=\\OLD.DAT\nE U=ELSE.QPK\n"
+         "I=REED.EXE\n{ Z=BLOCK.QPK\n}\n");
+  for (const char *folder : {"AFTER", "ELSE", "BLOCK"})
+    Put(source() + "/" + folder + "/" + folder + ".DAT", folder);
+  Outcome built = Build(scratch_ / "out");
+  ASSERT_EQ(built.status, 0) << built.out;
+  struct Keyed {
+    const char *package, *key;
+  };
+  for (const Keyed &keyed : {Keyed{"AFTER.QPK", "01"}, Keyed{"ELSE.QPK", "shared"}, Keyed{"BLOCK.QPK", "01"}}) {
+    SCOPED_TRACE(keyed.package);
+    Outcome extracted = Run({"extract", "--key", keyed.key, scratch_ / "out" + "/" + keyed.package,
+                             scratch_ / (std::string("x-") + keyed.package)});
+    EXPECT_EQ(extracted.status, 0) << extracted.out;
+  }
+}
+
 // A build that fails leaves OUT as it was, whether it fails before packing
 // (the script) or after (check), and leaves no staging folder behind.
 TEST_F(QmgdistBuild, AFailedBuildLeavesOutAsItWas) {

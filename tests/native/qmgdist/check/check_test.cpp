@@ -9,6 +9,7 @@
 
 #include "package/key_table.h"
 #include "qmgdist/check/distribution_check.h"
+#include "qmgdist/command_line/check_command.h"
 #include "script/script_checksum.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/scratch_folder.h"
@@ -150,6 +151,12 @@ TEST(QmgdistCheck, FindsWhatSetupWouldMeet) {
          d.Script(std::string(SoundBody) + "U=EXTRA.QPK\n");
        },
        "EXTRA.QPK:8: error: does not extract with the shared key that SETUP.EXE uses: result 9", 1},
+      {"a package named in an else part, made with another product's key",
+       [](Distribution &d) {
+         d.Write("EXTRA.QPK", Package("02", ZipBuilder().Add("x.dat", "x")));
+         d.Script(std::string(SoundBody) + "I=REED.EXE\n  D=\\OLD.DAT\nE Z=EXTRA.QPK\n");
+       },
+       "EXTRA.QPK:10: error: does not extract with the key 01 that SETUP.EXE uses: result 9", 1},
       {"a second package missing", [](Distribution &d) { d.Script(std::string(SoundBody) + "Z=MORE.QPK\n"); },
        "SETUP.CTL:8: error: package MORE.QPK is not in the distribution", 1},
       {"a member with a damaged CRC",

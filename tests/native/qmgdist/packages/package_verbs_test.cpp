@@ -226,6 +226,24 @@ TEST_F(QmgdistPackage, ListShowsWhatTheInstallerUnpacks) {
   EXPECT_EQ(ScratchFolder::Read(scratch_ / "out/a.txt"), "aa");
 }
 
+// Every verb takes "--" before operands that begin with "-".
+TEST_F(QmgdistPackage, OperandsAfterTwoDashesAreNeverOptions) {
+  std::string tree = MakeTree();
+  std::string here = "cd " + ShellQuote(scratch_.path()) + " && ";
+  Outcome packed = Run({"pack", "--key", "01", "--", tree, "-P.QPK"}, here);
+  EXPECT_EQ(packed.status, 0) << packed.err;
+  Outcome listed = Run({"list", "--key", "01", "--", "-P.QPK"}, here);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_TRUE(EndsWith(listed.out, "11 members, 150041 bytes\n")) << listed.out;
+  Outcome extracted = Run({"extract", "--key", "01", "--", "-P.QPK", "-out"}, here);
+  EXPECT_EQ(extracted.status, 0) << extracted.err;
+  ExpectSameTree(tree, scratch_ / "-out");
+  // Before "--", the same operand is an unknown option.
+  Outcome refused = Run({"list", "--key", "01", "-P.QPK"}, here);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("unknown option -P.QPK"), std::string::npos) << refused.err;
+}
+
 TEST_F(QmgdistPackage, ArgumentAndFileErrorsAreOneSentenceAndExitTwo) {
   std::string tree = MakeTree();
   std::string package = scratch_ / "P.QPK";
