@@ -9,9 +9,9 @@ bool MemberCountFits(size_t members, std::string &report) {
 }
 
 bool FileSizeFits(const std::string &path, uint64_t size, std::string &report) {
-  if (size < PackageFileSizeLimit)
+  if (size < PackageSizeLimit)
     return true;
   report = path + ": " + std::to_string(size) + " bytes, but the installer reads only files below 4 GiB (at most " +
-           std::to_string(PackageFileSizeLimit - 1) + " bytes)";
+           std::to_string(PackageSizeLimit - 1) + " bytes)";
   return false;
 }

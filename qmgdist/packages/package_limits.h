@@ -9,8 +9,9 @@
 #include <string>
 
 enum : size_t { PackageMemberLimit = 0xFFFF };
-// A file of this size needs ZIP64 already: the value is ZIP64's marker.
-enum : uint64_t { PackageFileSizeLimit = 0xFFFFFFFF };
+// The first size or offset a package cannot hold: a file of this size, or
+// an archive this long, needs ZIP64 already (the value is ZIP64's marker).
+enum : uint64_t { PackageSizeLimit = 0xFFFFFFFF };
 
 // False, with one sentence in `report`, for more members than a package
 // can hold.

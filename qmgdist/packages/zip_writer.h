@@ -8,7 +8,9 @@
 //   extra fields, no comments;
 // - names exactly as given ("/" between folders, a folder's name ending in
 //   "/"), with the UTF-8 flag (bit 11) where CarriesUtf8Flag says so
-//   (member_name_check.h, whose warnings assume the same);
+//   (qmgdist/packages/member_name_check.h, whose warnings assume the same);
+// - the fields laid out by package/zip_records.h, within the limits of
+//   qmgdist/packages/package_limits.h;
 // - version made by 0x003F (MS-DOS host, 6.3) and version needed 2.0, the
 //   DOS date, time and attributes given (the attributes in the low byte of
 //   the external attributes);
@@ -17,7 +19,8 @@
 //   for an empty file and at level 0; a folder stored, empty.
 //
 // Files are read and deflated in pieces of ZipPieceSize bytes on several
-// threads while the archive is written in member order. Each piece is
+// threads (qmgdist/packages/deflated_pieces.h) while the archive is written
+// in member order. Each piece is
 // deflated on its own, primed with the 32 KB of the file before it, and all
 // but a file's last end on a byte boundary (a sync flush), so together they
 // form one deflate stream: the bytes written depend on the members' contents
