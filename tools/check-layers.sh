@@ -5,6 +5,12 @@
 #   1  package/ picture/ shell/ browse/    subsystems on the ground alone
 #   2  script/                             the interpreter and the install driver
 #   3  app/ qmgdist/ unsetup/              the programs
+# and, inside qmgdist/, between its rooms:
+#   0  files/          the maker's files and folders, through the platform
+#   1  packages/       pack, list, extract and the ZIP writer
+#   2  script_tools/   stamp, encoding, survey, every way of reading a script
+#   3  build/ check/   the two verbs that make and judge a distribution
+#   4  command_line/   the two programs' entry points and the command line
 # Tests, benchmarks and resources/ (generated ids) may include anything.
 # Prints each crossing and exits 1 when there is one.
 set -euo pipefail
@@ -20,10 +26,42 @@ rank() {
   esac
 }
 
+room_rank() {
+  case $1 in
+    files) echo 0 ;;
+    packages) echo 1 ;;
+    script_tools) echo 2 ;;
+    build | check) echo 3 ;;
+    command_line) echo 4 ;;
+    *) echo "" ;;
+  esac
+}
+
+# The room of a qmgdist/ path: the folder below qmgdist/, "" for none.
+room() {
+  local rest=${1#qmgdist/}
+  case $rest in
+    */*) echo "${rest%%/*}" ;;
+    *) echo "" ;;
+  esac
+}
+
 crossings=0
 while IFS=: read -r file target; do
   from=${file%%/*}
   to=${target%%/*}
+  if [ "$from" = qmgdist ] && [ "$to" = qmgdist ]; then
+    from_room=$(room "$file")
+    to_room=$(room "$target")
+    [ -n "$from_room" ] && [ "$from_room" = "$to_room" ] && continue
+    from_rank=$(room_rank "$from_room")
+    to_rank=$(room_rank "$to_room")
+    if [ -z "$from_rank" ] || [ -z "$to_rank" ] || [ "$to_rank" -ge "$from_rank" ]; then
+      echo "layers: $file includes $target"
+      crossings=$((crossings + 1))
+    fi
+    continue
+  fi
   [ "$from" = "$to" ] && continue
   [ "$to" = resources ] && continue
   from_rank=$(rank "$from")
