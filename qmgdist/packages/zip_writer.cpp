@@ -87,33 +87,43 @@ uint16_t DeflateFlags(int level) {
   return level >= 8 ? 0x0002 : level == 2 ? 0x0004 : level == 1 ? 0x0006 : 0;
 }
 
+// The local header and the central directory header hold the same run of
+// fields, version needed to name length, laid out alike: the central
+// header's stands two bytes further on.
+enum : size_t { CentralRunShift = central::VersionNeeded - local::VersionNeeded };
+static_assert(central::Flags - local::Flags == CentralRunShift && central::Method - local::Method == CentralRunShift &&
+                  central::Time - local::Time == CentralRunShift && central::Date - local::Date == CentralRunShift &&
+                  central::Crc - local::Crc == CentralRunShift &&
+                  central::CompressedSize - local::CompressedSize == CentralRunShift &&
+                  central::UncompressedSize - local::UncompressedSize == CentralRunShift &&
+                  central::NameLength - local::NameLength == CentralRunShift,
+              "the headers' shared fields");
+
+// Fills the shared run of a header at `at`, its local-header offsets from
+// there.
+void FillSharedRun(uint8_t *at, const ZipEntry &entry, const Written &written) {
+  PutLe16(at + local::VersionNeeded, VersionNeeded);
+  PutLe16(at + local::Flags, written.flags | NameFlag(entry));
+  PutLe16(at + local::Method, written.method);
+  PutLe16(at + local::Time, entry.dosTime);
+  PutLe16(at + local::Date, entry.dosDate);
+  PutLe32(at + local::Crc, written.crc);
+  PutLe32(at + local::CompressedSize, static_cast<uint32_t>(written.packedSize));
+  PutLe32(at + local::UncompressedSize, static_cast<uint32_t>(entry.size));
+  PutLe16(at + local::NameLength, static_cast<uint32_t>(entry.name.size()));
+}
+
 void FillLocalHeader(uint8_t header[LocalHeaderSize], const ZipEntry &entry, const Written &written) {
   memset(header, 0, LocalHeaderSize);
   PutLe32(header, LocalHeaderSignature);
-  PutLe16(header + local::VersionNeeded, VersionNeeded);
-  PutLe16(header + local::Flags, written.flags | NameFlag(entry));
-  PutLe16(header + local::Method, written.method);
-  PutLe16(header + local::Time, entry.dosTime);
-  PutLe16(header + local::Date, entry.dosDate);
-  PutLe32(header + local::Crc, written.crc);
-  PutLe32(header + local::CompressedSize, static_cast<uint32_t>(written.packedSize));
-  PutLe32(header + local::UncompressedSize, static_cast<uint32_t>(entry.size));
-  PutLe16(header + local::NameLength, static_cast<uint32_t>(entry.name.size()));
+  FillSharedRun(header, entry, written);
 }
 
 void AppendCentralHeader(std::vector<uint8_t> &directory, const ZipEntry &entry, const Written &written) {
   uint8_t header[CentralHeaderSize] = {};
   PutLe32(header, CentralHeaderSignature);
   PutLe16(header + central::VersionMadeBy, VersionMadeBy);
-  PutLe16(header + central::VersionNeeded, VersionNeeded);
-  PutLe16(header + central::Flags, written.flags | NameFlag(entry));
-  PutLe16(header + central::Method, written.method);
-  PutLe16(header + central::Time, entry.dosTime);
-  PutLe16(header + central::Date, entry.dosDate);
-  PutLe32(header + central::Crc, written.crc);
-  PutLe32(header + central::CompressedSize, static_cast<uint32_t>(written.packedSize));
-  PutLe32(header + central::UncompressedSize, static_cast<uint32_t>(entry.size));
-  PutLe16(header + central::NameLength, static_cast<uint32_t>(entry.name.size()));
+  FillSharedRun(header + CentralRunShift, entry, written);
   PutLe32(header + central::ExternalAttributes, entry.attributes);
   PutLe32(header + central::LocalHeaderOffset, static_cast<uint32_t>(written.offset));
   directory.insert(directory.end(), header, header + CentralHeaderSize);
