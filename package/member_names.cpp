@@ -65,6 +65,18 @@ void CutVersionSuffix(std::string &name) {
 
 } // namespace
 
+bool IsPlainAscii(const std::string &text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsValidUtf8(const std::string &text) {
+  uint32_t code;
+  for (size_t i = 0, length; i < text.size(); i += length)
+    if ((length = DecodeUtf8(text, i, code)) == 0)
+      return false;
+  return true;
+}
+
 std::string EscapeUtf8Name(const std::string &utf8) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {

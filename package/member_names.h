@@ -17,6 +17,12 @@ bool NameIsOem(uint8_t host, uint8_t version);
 // A volume label entry: attribute bit 0x08 from a FAT, Atari, HPFS or NTFS host.
 bool IsVolumeLabel(uint8_t host, uint8_t attributes);
 
+// Whether every byte of `text` is below 0x80.
+bool IsPlainAscii(const std::string &text);
+// Whether `text` is well-formed UTF-8 by the decoder the names are read
+// with: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(const std::string &text);
+
 // The UTF-8 name in the 7-bit form in which every other character is written
 // as "#U" and 4 lower-case hex digits ("#L" and 6 digits above U+FFFF). A
 // byte that is not valid UTF-8 becomes "_".

@@ -14,20 +14,9 @@ namespace {
 // install folder.
 const size_t ShortestRoot = 4;
 
-bool IsAscii(const std::string &name) {
-  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Valid UTF-8 by the installer's own decoder: it writes every byte it cannot
-// decode as "_", so the escaped form holds no more "_" than the name.
-bool IsValidUtf8(const std::string &name) {
-  std::string escaped = EscapeUtf8Name(name);
-  return std::count(escaped.begin(), escaped.end(), '_') == std::count(name.begin(), name.end(), '_');
-}
-
 } // namespace
 
-bool CarriesUtf8Flag(const std::string &name) { return !IsAscii(name) && IsValidUtf8(name); }
+bool CarriesUtf8Flag(const std::string &name) { return !IsPlainAscii(name) && IsValidUtf8(name); }
 
 namespace {
 
@@ -118,7 +107,7 @@ Placed PlaceAsTheInstallerDoes(const std::string &stored, std::vector<std::strin
     name.resize(MemberNameLimit);
     reasons.push_back("longer than " + std::to_string(MemberNameLimit) + " characters: the installer cuts it");
   }
-  if (!utf8Flag && !IsAscii(stored))
+  if (!utf8Flag && !IsPlainAscii(stored))
     reasons.push_back("not UTF-8: the installer reads it in the DOS code page, so its letters change");
 
   MappedName mapped;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "package/member_names.h"
 #include "qmgdist/packages/member_name_check.h"
-#include "qmgdist/script_tools/script_encoding.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ void CheckName(uint32_t at, const std::string &name, bool scriptIsUtf8, std::vec
     warnings.push_back(
         {at, "\"" + ShownName(name) + "\" ends in a blank: the file name would end in a blank, which Windows drops",
          "trailing-blank"});
-  if (!IsAsciiText(name))
+  if (!IsPlainAscii(name))
     warnings.push_back(
         {at,
          "\"" + ShownName(name) +
@@ -29,7 +29,7 @@ void CheckName(uint32_t at, const std::string &name, bool scriptIsUtf8, std::vec
 
 std::vector<OperandWarning> WarnAboutOperandNames(const std::vector<SurveyedSection> &sections,
                                                   const std::string &script) {
-  bool scriptIsUtf8 = IsUtf8Text(script);
+  bool scriptIsUtf8 = IsValidUtf8(script);
   std::vector<OperandWarning> warnings;
   for (const SurveyedSection &section : sections)
     for (const SurveyedCommand &command : section.commands) {

@@ -33,24 +33,3 @@ std::string ScriptEncodingProblem(const std::vector<unsigned char> &script) {
     return std::string("the script is UTF-16 text (every other byte of its first line is 0)") + SaveAs;
   return "";
 }
-
-bool IsAsciiText(const std::string &text) {
-  for (unsigned char c : text)
-    if (c >= 0x80)
-      return false;
-  return true;
-}
-
-bool IsUtf8Text(const std::string &bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    size_t more = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 4;
-    if (more == 4 || (more == 1 && c < 0xC2) || (more > 0 && i + more >= bytes.size()))
-      return false;
-    for (size_t k = 1; k <= more; k++)
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
-        return false;
-    i += more + 1;
-  }
-  return true;
-}

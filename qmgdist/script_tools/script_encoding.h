@@ -10,8 +10,3 @@
 // One sentence when the script is UTF-16 text or begins with a byte-order
 // mark, saying which and how to save it instead; "" for 8-bit text.
 std::string ScriptEncodingProblem(const std::vector<unsigned char> &script);
-
-// True when every byte of `text` is below 0x80.
-bool IsAsciiText(const std::string &text);
-// True when `bytes` are well-formed UTF-8 (ASCII included).
-bool IsUtf8Text(const std::string &bytes);

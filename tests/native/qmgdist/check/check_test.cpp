@@ -3,6 +3,7 @@
 // must print and its exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -411,6 +412,19 @@ TEST(QmgdistCheck, SaysWhatSetupShowsAndWhenItWouldShowTheRest) {
 
 // Paths that fit under C:\QMG but not under a long install folder: the
 // player with the long folder meets the message, so it is a warning.
+// A script is said to be UTF-8 only when the installer's own decoder reads
+// it so: an encoded surrogate (ED A0 80), which a looser reading lets pass,
+// makes the name 8-bit text, shown byte by byte.
+TEST(QmgdistCheck, AScriptIsUtf8OnlyAsTheInstallerDecodesIt) {
+  const std::string said = "SETUP.CTL:8: warning: \"LISEZMOI \\xED\\xA0\\x80.TXT\" holds bytes of 0x80 and above: "
+                           "SETUP.EXE reads them in the player's ANSI code page, so they name other files on "
+                           "players' PCs with another code page";
+  Distribution dist;
+  dist.Script(std::string(SoundBody) + "C=UNSETUP.EXE=LISEZMOI \xED\xA0\x80.TXT\n");
+  std::vector<std::string> findings = dist.Findings();
+  EXPECT_NE(std::find(findings.begin(), findings.end(), said), findings.end()) << Joined(findings);
+}
+
 TEST(QmgdistCheck, PathsThatPassOnlyForShortFolders) {
   Distribution dist;
   std::string deep = "REED";
