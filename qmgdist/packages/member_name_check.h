@@ -1,8 +1,9 @@
-// What the installer will do to the member names of a package that pack is
-// about to write. The names are run through the installer's own name
-// mapping, so pack and the installer never disagree about what a name
-// becomes; on top of that come the rules of Windows that the mapping leaves
-// to the file system (device names, trailing dots and blanks, case).
+// What the installer will do to the member names of a package: pack's
+// warnings about one it is about to write, and check's about one it reads.
+// The names are run through the installer's own name mapping, so qmgdist
+// and the installer never disagree about what a name becomes; on top of
+// that come the rules of Windows that the mapping leaves to the file system
+// (device names, trailing dots and blanks, case).
 #pragma once
 
 #include <string>
@@ -15,9 +16,10 @@ bool CarriesUtf8Flag(const std::string &name);
 // `names` are the member names as pack stores them ("/" between levels, a
 // folder's name ending in "/"), in the order they are written; names that
 // are valid UTF-8 and not plain ASCII are taken to carry the UTF-8 flag, as
-// the ZIP writer writes them. Returns one line per name that the installer changes,
-// cannot make, cuts, or maps onto the same path as an earlier name (compared
-// without case): the name, a colon, and the reasons separated by "; ".
+// the ZIP writer writes them. Returns one line per name that the installer
+// changes, cannot make, cuts, or maps onto the same path as an earlier name
+// (compared without case): the name, a colon, and the reasons separated by
+// "; ".
 std::vector<std::string> CheckMemberNames(const std::vector<std::string> &names);
 
 // A name as a line of text can show it: control characters, and the bytes

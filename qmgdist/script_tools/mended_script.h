@@ -2,8 +2,9 @@
 // mistakes met on that way mended, so that reading goes on past each one as
 // the script's maker most likely meant it. Until the first mend it is the
 // original itself; then a copy that knows, for every position, the position
-// in the original it stands for, and whether the mending wrote it. qmgdist
-// check's survey (qmgdist/script_tools/script_lint.h) reads every section this way.
+// in the original it stands for, and whether the mending wrote it. check's
+// reading of every way (qmgdist/script_tools/script_lint.h) reads every
+// section this way.
 #pragma once
 
 #include <cstdint>

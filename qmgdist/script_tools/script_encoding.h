@@ -1,7 +1,7 @@
 // The encodings a control script can arrive in. SETUP.EXE reads the script
 // as 8-bit text in the player's ANSI code page: a byte-order mark becomes
-// part of the header line, UTF-16 text is unreadable, and the bytes of a
-// name above 0x7F name different files under different code pages.
+// part of the header line, and UTF-16 text is unreadable. (What the bytes
+// of a name above 0x7F do is qmgdist/script_tools/operand_names.h.)
 #pragma once
 
 #include <string>

@@ -19,7 +19,7 @@
 namespace {
 
 const char ProgramsFolder[] = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
-const char SurveyInstallFolder[] = "C:\\QMG";
+const char ReadingInstallFolder[] = "C:\\QMG";
 // The product folder of a section whose head names none.
 const char UnnamedProductFolder[] = "C:\\QMG\\PRODUCT";
 
@@ -30,7 +30,7 @@ std::vector<LintFinding> *Findings;
 std::map<std::pair<uint32_t, std::string>, size_t> FindingAt; // by position and text
 size_t MessagesSeen = 0;
 // Bytes the reading may still pass over, all ways of all sections
-// together: a hostile script cannot make the survey run for ever.
+// together: a hostile script cannot make the reading run for ever.
 uint64_t Budget = 0;
 
 bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
@@ -348,7 +348,7 @@ void ReadEveryWay(uint32_t commandsAt, const std::vector<LintCondition> &headCon
   AnswerDryQueriesWith(nullptr);
 }
 
-void SurveySection(uint32_t at) {
+void ReadSection(uint32_t at) {
   AttachScript(Original, OriginalLength);
   std::vector<LintCondition> conditions;
   ScriptCursor = at;
@@ -370,9 +370,9 @@ std::vector<LintFinding> LintScript(const TrialReading &trial, const std::vector
   OriginalLength = ScriptLength;
   Budget = 256 * static_cast<uint64_t>(OriginalLength) + (4u << 20);
   StartDryRun(ProgramsFolder);
-  snprintf(InstallFolder, sizeof InstallFolder, "%s", SurveyInstallFolder);
+  snprintf(InstallFolder, sizeof InstallFolder, "%s", ReadingInstallFolder);
   for (const SurveyedSection &section : sections)
-    SurveySection(section.at);
+    ReadSection(section.at);
   AttachScript(Original, OriginalLength);
   Findings = nullptr;
   return findings;

@@ -1,5 +1,6 @@
-// Every section of a control script read as SETUP.EXE reads it, offered or
-// not, L or S, along every way its reading can take. SETUP.EXE meets a
+// Every section of a control script (as qmgdist/script_tools/script_survey.h
+// finds them) read as SETUP.EXE reads it, offered or not, L or S, along
+// every way its reading can take. SETUP.EXE meets a
 // section's mistakes only when it installs that product, stops at the
 // first, and reads a condition's parts one way or the other by what exists
 // on the player's PC; so a trial install shows only the mistakes on its own
