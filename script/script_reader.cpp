@@ -10,11 +10,12 @@ namespace {
 
 bool InScript(uint32_t position) { return position < ScriptLength; }
 
-bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || IsLineBreak(c); }
 
 } // namespace
+
+bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
 
 void AttachScript(const unsigned char *script, uint32_t length) {
   ScriptBuffer = script;

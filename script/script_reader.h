@@ -9,6 +9,9 @@
 
 enum : size_t { ExcerptLength = 20, ExcerptCapacity = ExcerptLength + 1 };
 
+// Whether `c` breaks a line: CR or LF.
+bool IsLineBreak(unsigned char c);
+
 // Points the reader at a script. Sets ScriptBuffer, ScriptLength and puts
 // ScriptCursor at the start.
 void AttachScript(const unsigned char *script, uint32_t length);

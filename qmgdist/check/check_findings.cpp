@@ -17,8 +17,6 @@ std::vector<CheckFinding> *Findings;
 
 namespace {
 
-bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
-
 bool AtLineStart(uint32_t position) {
   return position >= CheckedScript.size() || (position > 0 && IsLineBreak(CheckedScript[position - 1]));
 }

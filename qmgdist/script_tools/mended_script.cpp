@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "qmgdist/script_tools/script_survey.h"
+#include "script/script_reader.h"
 
 namespace {
-
-bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
 
 bool StartsWith(const std::string &text, const char *head) { return text.compare(0, strlen(head), head) == 0; }
 

@@ -33,8 +33,6 @@ size_t MessagesSeen = 0;
 // together: a hostile script cannot make the reading run for ever.
 uint64_t Budget = 0;
 
-bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
-
 bool StartsWith(const std::string &text, const char *head) { return text.compare(0, strlen(head), head) == 0; }
 
 std::string Upper(std::string text) {

@@ -9,8 +9,6 @@
 
 namespace {
 
-bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
-
 // The text from `p` to the end of its line.
 std::string RestOfLine(uint32_t p) {
   std::string text;
