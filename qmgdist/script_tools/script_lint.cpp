@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "base/dry_machine.h"
+#include "base/path_rules.h"
 #include "base/path_format.h"
 #include "base/setup_state.h"
 #include "base/user_interface.h"
@@ -34,12 +35,6 @@ size_t MessagesSeen = 0;
 uint64_t Budget = 0;
 
 bool StartsWith(const std::string &text, const char *head) { return text.compare(0, strlen(head), head) == 0; }
-
-std::string Upper(std::string text) {
-  for (char &c : text)
-    c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // --- findings ---------------------------------------------------------------
 
@@ -245,14 +240,14 @@ int AnswerCondition(const std::string &path, int kind) {
   if (key == Reader->turn)
     ReaderTurned = true;
   bool holds = false;
-  auto taken = Reader->taken.find(Upper(path));
+  auto taken = Reader->taken.find(UpperAscii(path));
   if (taken != Reader->taken.end()) {
     holds = taken->second;
   } else if (SectionRun) {
     auto found = Trial->conditionsFound.find({key, path});
     holds = found != Trial->conditionsFound.end() && found->second;
   }
-  ConditionsMet->push_back({key, holds, Upper(path), TokenBuffer, TargetFolder, CommandOrigin, CommandTarget});
+  ConditionsMet->push_back({key, holds, UpperAscii(path), TokenBuffer, TargetFolder, CommandOrigin, CommandTarget});
   return holds ? 1 : 0;
 }
 
