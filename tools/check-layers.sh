@@ -9,7 +9,7 @@
 #   0  files/          the maker's files and folders, through the platform
 #   1  packages/       pack, list, extract and the ZIP writer
 #   2  script_tools/   stamp, encoding, survey, every way of reading a script
-#   3  build/ check/   the two verbs that make and judge a distribution
+#   3  builder/ check/ build and bundle, which make a distribution; check, which judges one
 #   4  command_line/   the two programs' entry points and the command line
 # Tests, benchmarks and resources/ (generated ids) may include anything.
 # Prints each crossing and exits 1 when there is one.
@@ -31,7 +31,7 @@ room_rank() {
     files) echo 0 ;;
     packages) echo 1 ;;
     script_tools) echo 2 ;;
-    build | check) echo 3 ;;
+    builder | check) echo 3 ;;
     command_line) echo 4 ;;
     *) echo "" ;;
   esac

@@ -1,9 +1,9 @@
 // build and bundle on the command line.
 #include <string>
 
-#include "qmgdist/build/build.h"
-#include "qmgdist/build/bundle.h"
-#include "qmgdist/build/code_signing.h"
+#include "qmgdist/builder/build.h"
+#include "qmgdist/builder/bundle.h"
+#include "qmgdist/builder/code_signing.h"
 #include "qmgdist/command_line/argument_parser.h"
 #include "qmgdist/command_line/verb_commands.h"
 

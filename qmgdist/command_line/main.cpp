@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qmgdist/command_line/argument_parser.h"
-#include "qmgdist/build/companion_program.h"
+#include "qmgdist/builder/companion_program.h"
 #include "qmgdist/command_line/check_command.h"
 #include "qmgdist/command_line/verb_commands.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "qmgdist/build/bundle.h"
+#include "qmgdist/builder/bundle.h"
 #include "qmgdist/command_line/argument_parser.h"
 #include "qmgdist/command_line/verb_commands.h"
 #include "qmgdist/files/maker_files.h"

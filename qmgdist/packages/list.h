@@ -2,7 +2,7 @@
 // them to the installer's own extraction (package/package_listing.h), one
 // line each with size, packed size, method, modification time and DOS
 // attributes, then the totals. (A bundle is listed by
-// qmgdist/build/bundle.h.)
+// qmgdist/builder/bundle.h.)
 #pragma once
 
 #include <string>

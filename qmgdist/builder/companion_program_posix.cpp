@@ -1,4 +1,4 @@
-#include "qmgdist/build/companion_program.h"
+#include "qmgdist/builder/companion_program.h"
 
 #include <dirent.h>
 #include <strings.h>

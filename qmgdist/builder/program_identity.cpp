@@ -1,4 +1,4 @@
-#include "qmgdist/build/program_identity.h"
+#include "qmgdist/builder/program_identity.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "qmgdist/build/staged_folder.h"
+#include "qmgdist/builder/staged_folder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "qmgdist/build/bundle.h"
+#include "qmgdist/builder/bundle.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "base/bundle_payload.h"
 #include "base/file_span.h"
-#include "qmgdist/build/bundle_writer.h"
+#include "qmgdist/builder/bundle_writer.h"
 
 namespace {
 

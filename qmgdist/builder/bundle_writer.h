@@ -11,7 +11,7 @@
 #include <vector>
 
 struct BundleOptions {
-  std::string sign;        // the signing command, or "" (qmgdist/build/code_signing.h)
+  std::string sign;        // the signing command, or "" (qmgdist/builder/code_signing.h)
   bool x86_64Twin = false; // SETUP.EXE is the x86_64 twin (tests only)
 };
 

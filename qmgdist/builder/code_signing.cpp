@@ -1,4 +1,4 @@
-#include "qmgdist/build/code_signing.h"
+#include "qmgdist/builder/code_signing.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "qmgdist/build/build.h"
+#include "qmgdist/builder/build.h"
 
 #include <cstdio>
 #include <set>
@@ -6,13 +6,13 @@
 #include "base/path_rules.h"
 #include "base/setup_state.h"
 #include "base/whole_file.h"
-#include "qmgdist/build/build_plan.h"
-#include "qmgdist/build/bundle_writer.h"
-#include "qmgdist/build/code_signing.h"
-#include "qmgdist/build/companion_program.h"
-#include "qmgdist/build/out_folder.h"
-#include "qmgdist/build/program_identity.h"
-#include "qmgdist/build/staged_folder.h"
+#include "qmgdist/builder/build_plan.h"
+#include "qmgdist/builder/bundle_writer.h"
+#include "qmgdist/builder/code_signing.h"
+#include "qmgdist/builder/companion_program.h"
+#include "qmgdist/builder/out_folder.h"
+#include "qmgdist/builder/program_identity.h"
+#include "qmgdist/builder/staged_folder.h"
 #include "qmgdist/files/maker_files.h"
 #include "qmgdist/files/maker_paths.h"
 #include "qmgdist/packages/pack.h"

@@ -1,4 +1,4 @@
-#include "qmgdist/build/bundle_writer.h"
+#include "qmgdist/builder/bundle_writer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,9 +12,9 @@
 #include "base/little_endian.h"
 #include "base/path_rules.h"
 #include "base/whole_file.h"
-#include "qmgdist/build/code_signing.h"
-#include "qmgdist/build/program_identity.h"
-#include "qmgdist/build/staged_folder.h"
+#include "qmgdist/builder/code_signing.h"
+#include "qmgdist/builder/program_identity.h"
+#include "qmgdist/builder/staged_folder.h"
 #include "qmgdist/files/maker_files.h"
 #include "qmgdist/files/maker_paths.h"
 
