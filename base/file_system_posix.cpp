@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string>
 
+#include "base/install_progress.h"
 #include "base/setup_state.h"
 
 namespace {
@@ -142,8 +143,10 @@ void CopyFileReplacing(const char *source, const char *destination) {
   bool copied = out != nullptr;
   char chunk[65536];
   size_t got;
-  while (copied && (got = fread(chunk, 1, sizeof chunk, in)) > 0)
+  while (copied && (got = fread(chunk, 1, sizeof chunk, in)) > 0) {
     copied = fwrite(chunk, 1, got, out) == got;
+    CountBytesWritten(got);
+  }
   copied = copied && !ferror(in) && fflush(out) == 0;
   struct stat info;
   if (copied && fstat(fileno(in), &info) == 0) {

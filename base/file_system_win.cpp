@@ -12,6 +12,7 @@
 
 #include "base/access_rules.h"
 #include "base/final_path_win.h"
+#include "base/install_progress.h"
 #include "base/scoped_handles.h"
 #include "base/setup_state.h"
 
@@ -185,6 +186,7 @@ void CopyFileReplacing(const char *source, const char *destination) {
     }
     if (got == 0)
       break;
+    CountBytesWritten(got);
   }
   copied = fflush(out) == 0 && copied;
   // The copy keeps the source's last-write time, as copies do.

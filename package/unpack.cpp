@@ -129,20 +129,30 @@ void ExtractMember(Extraction &x, const ZipMember &central) {
     RaiseResult(x, UnpackMemberFailed);
 }
 
-int ArchivePass(Extraction &x, const char *archivePath, const char *destination, bool retry) {
-  FILE *file = fopen(archivePath, "rb");
+using ArchiveFile = std::unique_ptr<FILE, int (*)(FILE *)>;
+
+// Opens the archive for the reader, unbuffered (the reader's block is the
+// only buffer). Null when it cannot be opened or measured.
+ArchiveFile OpenArchive(Extraction &x, const char *archivePath, const uint8_t *key) {
+  ArchiveFile file(fopen(archivePath, "rb"), fclose);
   if (!file)
-    return UnpackNotAnArchive;
-  std::unique_ptr<FILE, int (*)(FILE *)> closer(file, fclose);
-  setvbuf(file, nullptr, _IONBF, 0);
-  int64_t size = FileSizeOf(file);
+    return file;
+  setvbuf(file.get(), nullptr, _IONBF, 0);
+  int64_t size = FileSizeOf(file.get());
   if (size < 0)
-    return UnpackNotAnArchive;
-  x.reader.file = file;
+    return ArchiveFile(nullptr, fclose);
+  x.reader.file = file.get();
   x.reader.size = static_cast<uint64_t>(size);
-  x.reader.key = ActiveKey;
+  x.reader.key = key;
   x.reader.block = x.buffers->block.get();
   x.reader.blockLength = 0;
+  return file;
+}
+
+int ArchivePass(Extraction &x, const char *archivePath, const char *destination, bool retry) {
+  ArchiveFile file = OpenArchive(x, archivePath, ActiveKey);
+  if (!file)
+    return UnpackNotAnArchive;
 
   if (!SetUpDestination(x, destination))
     return UnpackBrokenArchive;
@@ -176,6 +186,46 @@ void RaiseResult(Extraction &x, int code) {
 }
 
 void SetActivePackageKeyTable(const uint16_t table[KeyTableWordCount]) { KeyTableBytesOf(table, ActiveKey); }
+
+uint64_t ExpectedUnpackedBytes(const char *archivePath, const uint16_t table[KeyTableWordCount]) {
+  ExtractionBuffers buffers;
+  buffers.block.reset(new (std::nothrow) uint8_t[ArchiveBlockSize + 4]);
+  buffers.scratch.reset(new (std::nothrow) uint8_t[ScratchSize]);
+  if (!buffers.block || !buffers.scratch)
+    return 0;
+  uint8_t key[KeyTableBytes];
+  KeyTableBytesOf(table, key);
+  // The archive UnpackPackage would take: the name itself, or the name with
+  // ".pk" when the name is no archive.
+  const std::string names[] = {archivePath, std::string(archivePath) + ".pk"};
+  for (const std::string &name : names) {
+    if (QueryPathKind(name.c_str()) != PathKind::File)
+      continue;
+    Extraction x;
+    x.buffers = &buffers;
+    ArchiveFile file = OpenArchive(x, name.c_str(), key);
+    uint64_t directoryAt;
+    uint32_t entries;
+    int passResult = UnpackNotAnArchive;
+    if (!file || !LocateDirectory(x, false, directoryAt, entries, passResult)) {
+      if (file && passResult != UnpackNotAnArchive)
+        return 0;
+      continue;
+    }
+    uint64_t bytes = 0;
+    ZipMember block[MembersPerBlock];
+    uint32_t entriesRead = 0;
+    for (bool ended = false; !ended;) {
+      ArchiveSeek(x.reader, directoryAt);
+      size_t count = ReadMemberBlock(x, block, entriesRead, entries, ended);
+      directoryAt = x.reader.position;
+      for (size_t i = 0; i < count; i++)
+        bytes += block[i].uncompressedSize;
+    }
+    return bytes;
+  }
+  return 0;
+}
 
 int UnpackPackage(char *archivePath, size_t capacity, const char *destination) {
   ExtractionBuffers buffers;
