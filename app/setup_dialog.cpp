@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "app/install_run.h"
+#include "app/progress_display.h"
 #include "base/file_system.h"
+#include "base/message_owner_win.h"
 #include "base/path_rules.h"
 #include "base/scoped_handles.h"
 #include "base/setup_state.h"
@@ -24,6 +26,10 @@ namespace {
 
 // Raw text of the install-folder edit.
 char FolderText[PathCapacity];
+
+// From Install on: the dialog never waits for the player again, and
+// nothing the player does in it counts.
+bool Installing;
 
 bool PackagePresent(const char *path) {
   QuietDriveErrors quiet;
@@ -58,6 +64,7 @@ bool TakeFolderFromEdit(HWND dialog) {
 BOOL OnInitDialog(HWND dialog) {
   SetupDialog = dialog;
   FolderText[0] = '\0';
+  Installing = false;
   CheckScriptHeader();
   BuildSharedKeyTable(SharedKeyTable);
   if (!ScanProducts({PackagePresent, OfferProduct}))
@@ -125,19 +132,46 @@ void OnInstall(HWND dialog) {
     return;
   }
   SaveInstallFolder();
-  RunInstall(dialog);
+  Installing = true;
+  StartInstallRun(dialog);
+}
+
+// The wait cursor over the whole dialog, its controls included, for as
+// long as products install.
+BOOL OnSetCursor(HWND dialog) {
+  if (!Installing)
+    return FALSE;
+  SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+  SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
+  return TRUE;
 }
 
 } // namespace
 
-INT_PTR CALLBACK SetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK SetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_INITDIALOG:
     return OnInitDialog(dialog);
   case WM_PAINT:
     OnPaint(dialog);
     return TRUE;
+  case WM_SETCURSOR:
+    return OnSetCursor(dialog);
+  case WM_TIMER:
+    if (wParam == ProgressTimer)
+      UpdateProgressBar(dialog);
+    return TRUE;
+  case MessageBoxRequest:
+    AnswerMessageBoxRequest(lParam);
+    return TRUE;
+  case InstallRunDone:
+    FinishInstallRun(dialog);
+    return TRUE;
   case WM_COMMAND:
+    // A run cannot be stopped, nor started twice: Install, Browse and Abort
+    // (Esc, the close box and Alt+F4 among them) do nothing meanwhile.
+    if (Installing)
+      return TRUE;
     switch (LOWORD(wParam)) {
     case IDC_INSTALL:
       OnInstall(dialog);
