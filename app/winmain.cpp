@@ -1,6 +1,7 @@
-// Entry and exit of SETUP.EXE: finds the distribution folder, measures the
-// screen, loads SETUP.CTL whole, runs the main setup dialog and shows the
-// completion notice. The exit code is 0 on every path.
+// Entry and exit of SETUP.EXE: takes the machine-wide lock, finds the
+// distribution folder, measures the screen, loads SETUP.CTL whole, runs the
+// main setup dialog and shows the completion notice. The exit code is 0 on
+// every path.
 #include <windows.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "app/install_run.h"
 #include "app/setup_dialog.h"
+#include "base/machine_lock_win.h"
 #include "base/path_rules.h"
 #include "base/setup_state.h"
 #include "base/setup_state_win.h"
@@ -52,6 +54,13 @@ void RepaintScreen() { InvalidateRect(nullptr, nullptr, TRUE); }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   RestrictDllSearchToSystemFolder();
+  // Before anything is read or written: a second copy changes nothing,
+  // not even the remembered install folder.
+  MachineWideLock lock;
+  if (!lock.held()) {
+    ShowMessage(AnotherRunInProgress);
+    return 0;
+  }
   CoInitialize(nullptr);
   AppInstance = instance;
   bool sourceFound = FindSourceFolder();

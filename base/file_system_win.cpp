@@ -26,27 +26,6 @@ HANDLE OpenForTimes(const std::wstring &path) {
 }
 
 
-// A security descriptor made from SDDL text, freed at scope end; null when
-// the text does not convert (the object is then made without one: the
-// permissions harden, they are not needed to install).
-class AccessDescriptor {
-public:
-  explicit AccessDescriptor(const char *sddl) {
-    if (sddl)
-      ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor_, nullptr);
-  }
-  ~AccessDescriptor() {
-    if (descriptor_)
-      LocalFree(descriptor_);
-  }
-  AccessDescriptor(const AccessDescriptor &) = delete;
-  AccessDescriptor &operator=(const AccessDescriptor &) = delete;
-  PSECURITY_DESCRIPTOR get() const { return descriptor_; }
-
-private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-};
-
 // Splits `path` into the install folder, without a trailing separator
 // ("C:" for "C:\\"), and the rest, which starts with a separator. False
 // when no install folder is set or `path` does not lie strictly inside it.
@@ -85,6 +64,8 @@ EntryKind QueryEntryKind(const char *path) {
 
 bool MakeFolder(const char *path) { return _mkdir(path) == 0; }
 
+// Without a descriptor (text that does not convert) the folder gets the
+// inherited permissions: they harden, they are not needed to install.
 bool MakeOwnedFolder(const char *path) {
   AccessDescriptor descriptor(OwnedFolderAccess);
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
