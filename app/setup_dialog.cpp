@@ -137,9 +137,11 @@ void OnInstall(HWND dialog) {
 }
 
 // The wait cursor over the whole dialog, its controls included, for as
-// long as products install.
-BOOL OnSetCursor(HWND dialog) {
-  if (!Installing)
+// long as products install. Over the dialog while a box of the run keeps it
+// disabled, the system's own handling stays: a click there beeps and
+// brings the box forward.
+BOOL OnSetCursor(HWND dialog, LPARAM lParam) {
+  if (!Installing || static_cast<SHORT>(LOWORD(lParam)) == HTERROR)
     return FALSE;
   SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
   SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
@@ -156,7 +158,7 @@ INT_PTR CALLBACK SetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     OnPaint(dialog);
     return TRUE;
   case WM_SETCURSOR:
-    return OnSetCursor(dialog);
+    return OnSetCursor(dialog, lParam);
   case WM_TIMER:
     if (wParam == ProgressTimer)
       UpdateProgressBar(dialog);
