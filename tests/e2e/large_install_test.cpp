@@ -45,6 +45,9 @@ TEST_F(LargeInstall, TheDialogAnswersAndTheBarMovesForwardToTheEnd) {
   BuildProductKeyTable(1, key);
   ASSERT_TRUE(LargePackageWriter::Write(distribution_.PathOf("LARGE.QPK"), key, Members, MemberSize));
   distribution_.WriteStampedScript(std::string(ScriptHeader) + "L01=Large Game\r\nV=1.0\r\nF=LARGE\r\nZ=LARGE.QPK\r\n");
+  // The sample's picture, for a picture of the dialog as players see it.
+  CopyFileA((setup_driver::ToWindowsPath(QMG_SAMPLE_DISTRIBUTION) + "\\SETUPBK.QBK").c_str(),
+            distribution_.PathOf("SETUPBK.QBK").c_str(), FALSE);
 
   setup_driver::Timeouts timeouts;
   timeouts.step = 120000; // a gigabyte on a busy machine
