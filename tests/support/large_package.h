@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "package/scramble.h"
+#include "tests/support/zip_builder.h"
 
 class LargePackageWriter {
 public:
@@ -70,14 +71,8 @@ private:
       fclose(file_);
   }
 
-  static void Put16(std::string &s, uint16_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>(v >> 8);
-  }
-  static void Put32(std::string &s, uint32_t v) {
-    Put16(s, static_cast<uint16_t>(v));
-    Put16(s, static_cast<uint16_t>(v >> 16));
-  }
+  static void Put16(std::string &s, uint16_t v) { ZipBuilder::Put16(s, v); }
+  static void Put32(std::string &s, uint32_t v) { ZipBuilder::Put32(s, v); }
 
   // Scrambles `size` bytes for where they go in the file and writes them.
   void Emit(const uint8_t *data, size_t size) {
