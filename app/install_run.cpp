@@ -3,6 +3,7 @@
 #include <process.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "app/progress_display.h"
@@ -26,6 +27,8 @@ enum { MaxSelectedProducts = 100 };
 // changes nothing.
 std::vector<int> RunSlots;
 HANDLE RunThread;
+// Set by the run's thread when it has nothing left to do but end.
+std::atomic<bool> RunEnded{false};
 
 std::vector<int> SelectedSlots(HWND dialog) {
   HWND list = GetDlgItem(dialog, IDC_PRODUCT_LIST);
@@ -77,6 +80,7 @@ unsigned __stdcall RunThreadMain(void *dialog) {
   CoInitialize(nullptr); // the shortcuts are made through COM, which each thread joins
   InstallProducts();
   CoUninitialize();
+  RunEnded.store(true);
   PostMessageA(static_cast<HWND>(dialog), InstallRunDone, 0, 0);
   return 0;
 }
@@ -104,16 +108,22 @@ void StartInstallRun(HWND dialog) {
   ShowProgressDisplay(dialog);
   ShowProgressBar(dialog);
   SetMessageOwner(dialog);
+  RunEnded.store(false);
   RunThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunThreadMain, dialog, 0, nullptr));
   if (!RunThread) {
     // No thread to be had: the products install here, with the dialog
     // still until they are done, as it always could.
     InstallProducts();
+    RunEnded.store(true);
     FinishInstallRun(dialog);
   }
 }
 
 void FinishInstallRun(HWND dialog) {
+  // Any program can post the message; only the run's own end counts, and
+  // the run no longer needs the dialog's thread once it is there.
+  if (!RunEnded.load())
+    return;
   if (RunThread) {
     WaitForSingleObject(RunThread, INFINITE);
     CloseHandle(RunThread);

@@ -21,8 +21,9 @@ enum : UINT { InstallRunDone = WM_APP + 0x21 };
 // player does with the list or the folder changes what is installed.
 void StartInstallRun(HWND dialog);
 
-// On InstallRunDone: waits for the run's thread to end, shows the bar full
-// and ends the dialog with 1.
+// On InstallRunDone: once the run's thread is done (the message counts only
+// then, whoever posted it), waits for it to end, shows the bar full and
+// ends the dialog with 1.
 void FinishInstallRun(HWND dialog);
 
 // The Finished dialog when a product was started, "Setup has completed."

@@ -164,10 +164,11 @@ INT_PTR CALLBACK SetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       UpdateProgressBar(dialog);
     return TRUE;
   case MessageBoxRequest:
-    AnswerMessageBoxRequest(lParam);
+    AnswerMessageBoxRequest();
     return TRUE;
   case InstallRunDone:
-    FinishInstallRun(dialog);
+    if (Installing)
+      FinishInstallRun(dialog);
     return TRUE;
   case WM_COMMAND:
     // A run cannot be stopped, nor started twice: Install, Browse and Abort

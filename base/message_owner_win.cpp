@@ -1,5 +1,7 @@
 #include "base/message_owner_win.h"
 
+#include <atomic>
+
 namespace {
 
 HWND Owner;
@@ -9,6 +11,11 @@ struct Request {
   UINT style;
   int answer;
 };
+
+// The box another thread waits for. It is handed over here rather than in
+// the message, which any program could send: a request that is not
+// pending shows nothing.
+std::atomic<Request *> Pending{nullptr};
 
 } // namespace
 
@@ -23,11 +30,13 @@ int ShowMessageBox(const char *text, const char *caption, UINT style) {
   // input together; shown by the owner's thread it is an ordinary modal box
   // of the dialog, whose loop goes on answering the dialog's messages.
   Request request = {text, caption, style, 0};
-  SendMessageA(Owner, MessageBoxRequest, 0, reinterpret_cast<LPARAM>(&request));
+  Pending.store(&request);
+  SendMessageA(Owner, MessageBoxRequest, 0, 0);
+  Pending.store(nullptr);
   return request.answer;
 }
 
-void AnswerMessageBoxRequest(LPARAM request) {
-  Request &asked = *reinterpret_cast<Request *>(request);
-  asked.answer = MessageBoxA(Owner, asked.text, asked.caption, asked.style);
+void AnswerMessageBoxRequest() {
+  if (Request *asked = Pending.exchange(nullptr))
+    asked->answer = MessageBoxA(Owner, asked->text, asked->caption, asked->style);
 }

@@ -8,7 +8,7 @@
 #include <windows.h>
 
 // What a run's thread sends the owner's thread to have a box shown; the
-// owner's window procedure passes its lParam to AnswerMessageBoxRequest.
+// owner's window procedure calls AnswerMessageBoxRequest on it.
 enum : UINT { MessageBoxRequest = WM_APP + 0x20 };
 
 // Makes `owner` the owner of every message box from now on; null for none.
@@ -23,6 +23,6 @@ bool OnMessageOwnerThread();
 // when the box could not be shown).
 int ShowMessageBox(const char *text, const char *caption, UINT style);
 
-// In the owner's window procedure: shows the box that `request` (the
-// lParam of MessageBoxRequest) asks for, and hands its answer back.
-void AnswerMessageBoxRequest(LPARAM request);
+// In the owner's window procedure, on MessageBoxRequest: shows the box
+// another thread waits for, if any, and hands its answer back.
+void AnswerMessageBoxRequest();

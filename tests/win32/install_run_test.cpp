@@ -11,7 +11,9 @@
 
 #include <string>
 
+#include "app/install_run.h"
 #include "app/setup_dialog.h"
+#include "base/message_owner_win.h"
 #include "base/setup_state.h"
 #include "base/setup_state_win.h"
 #include "package/key_table.h"
@@ -54,7 +56,8 @@ void Pump(HWND dialog, DWORD milliseconds) {
   } while (GetTickCount() - started < milliseconds);
 }
 
-// Everything a player could do to stop the run or change what it installs.
+// Everything a player could do to stop the run or change what it installs,
+// and then some.
 void ActLikeARestlessPlayer(HWND dialog, const std::string &otherFolder) {
   HWND list = GetDlgItem(dialog, IDC_PRODUCT_LIST);
   SendMessageA(list, LB_SETSEL, FALSE, -1);
@@ -64,6 +67,9 @@ void ActLikeARestlessPlayer(HWND dialog, const std::string &otherFolder) {
   SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); // the close box, Alt+F4
   PostMessageA(list, WM_KEYDOWN, VK_ESCAPE, 0);
   PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+  // What another program could send: the run's own messages, out of turn.
+  PostMessageA(dialog, InstallRunDone, 0, 0);
+  SendMessageA(dialog, MessageBoxRequest, 0, 0x1234);
 }
 
 TEST(InstallRun, TheDialogAnswersWhileALargeProductInstallsAndNothingStopsIt) {
