@@ -106,10 +106,12 @@ void StartInstallRun(HWND dialog) {
   SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
   RunSlots = SelectedSlots(dialog);
   ShowProgressDisplay(dialog);
-  ShowProgressBar(dialog);
   SetMessageOwner(dialog);
   RunEnded.store(false);
   RunThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunThreadMain, dialog, 0, nullptr));
+  // Made while the run starts: loading the common controls and the
+  // taskbar's object takes a moment, which the run need not wait for.
+  ShowProgressBar(dialog);
   if (!RunThread) {
     // No thread to be had: the products install here, with the dialog
     // still until they are done, as it always could.

@@ -114,13 +114,18 @@ for run in $(seq "$runs"); do
   copies+=("$(seconds tools/wine-run.sh cmd /c xcopy /e /i /q "$(winpath "$work/tree")" "$(winpath "$work/copy")")")
   echo "$line, copy ${copies[-1]} s"
 done
+fastest() { sort -g | head -n 1; }
 install=$(printf '%s\n' "${installs[@]}" | median)
 copy=$(printf '%s\n' "${copies[@]}" | median)
 printf '%s, median of %d: install %.2f s, xcopy %.2f s, ratio %.2f; longest wait %d ms\n' "$arch" "$runs" \
   "$install" "$copy" "$(echo "$install / $copy" | bc -l)" "$(printf '%s\n' "${waits[@]}" | sort -g | tail -n 1)"
 if [ -n "$baseline" ]; then
+  # On a busy machine the fastest runs, the least disturbed, compare best.
   base=$(printf '%s\n' "${baselines[@]}" | median)
-  printf 'baseline %s, median of %d: install %.2f s (this build %+.1f%%); longest wait %d ms\n' "$baseline" "$runs" \
-    "$base" "$(echo "($install / $base - 1) * 100" | bc -l)" \
-    "$(printf '%s\n' "${baseline_waits[@]}" | sort -g | tail -n 1)"
+  best=$(printf '%s\n' "${installs[@]}" | fastest)
+  base_best=$(printf '%s\n' "${baselines[@]}" | fastest)
+  printf 'baseline %s, median of %d: install %.2f s (this build %+.1f%%), fastest %.2f s against %.2f s (%+.1f%%);' \
+    "$baseline" "$runs" "$base" "$(echo "($install / $base - 1) * 100" | bc -l)" "$base_best" "$best" \
+    "$(echo "($best / $base_best - 1) * 100" | bc -l)"
+  printf ' longest wait %d ms\n' "$(printf '%s\n' "${baseline_waits[@]}" | sort -g | tail -n 1)"
 fi

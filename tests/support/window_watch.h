@@ -16,7 +16,11 @@ public:
   // A message that takes longer than this counts as no answer at all.
   enum : DWORD { GiveUpAfter = 20000 };
 
-  WindowWatch(HWND window, int progressBarId) : window_(window), barId_(progressBarId) {
+  // Asks every `intervalMs` milliseconds. Each question costs the program a
+  // little work, as it does the system's server under Wine: a watch meant
+  // to leave a timed install undisturbed asks seldom.
+  WindowWatch(HWND window, int progressBarId, DWORD intervalMs = 10)
+      : window_(window), barId_(progressBarId), interval_(intervalMs) {
     QueryPerformanceFrequency(&frequency_);
     stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
@@ -83,7 +87,7 @@ private:
   }
 
   void Watch() {
-    while (WaitForSingleObject(stop_, 5) == WAIT_TIMEOUT) {
+    while (WaitForSingleObject(stop_, interval_) == WAIT_TIMEOUT) {
       LRESULT answer = 0, low = 0, high = 0;
       if (!Ask(window_, WM_NULL, 0, answer))
         return;
@@ -108,6 +112,7 @@ private:
 
   HWND window_;
   int barId_;
+  DWORD interval_;
   LARGE_INTEGER frequency_;
   HANDLE stop_ = nullptr, thread_ = nullptr;
   double longest_ = 0;

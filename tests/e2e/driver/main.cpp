@@ -176,8 +176,9 @@ int Drive(const Request &request) {
   }
 
   // From Install on, another thread of this program keeps asking the
-  // dialog for answers, as Windows does to tell a program that hangs.
-  WindowWatch watch(dialog, IDC_PROGRESS_BAR);
+  // dialog for answers, as Windows does to tell a program that hangs; not
+  // so often that it slows down an install being timed.
+  WindowWatch watch(dialog, IDC_PROGRESS_BAR, 50);
   setup.Press(dialog, request.install ? IDC_INSTALL : IDCANCEL);
   printf("pressed: %s\n", request.install ? "Install" : "Abort");
   std::string lastMessage;
