@@ -124,8 +124,8 @@ if [ -n "$baseline" ]; then
   base=$(printf '%s\n' "${baselines[@]}" | median)
   best=$(printf '%s\n' "${installs[@]}" | fastest)
   base_best=$(printf '%s\n' "${baselines[@]}" | fastest)
-  printf 'baseline %s, median of %d: install %.2f s (this build %+.1f%%), fastest %.2f s against %.2f s (%+.1f%%);' \
-    "$baseline" "$runs" "$base" "$(echo "($install / $base - 1) * 100" | bc -l)" "$base_best" "$best" \
-    "$(echo "($best / $base_best - 1) * 100" | bc -l)"
-  printf ' longest wait %d ms\n' "$(printf '%s\n' "${baseline_waits[@]}" | sort -g | tail -n 1)"
+  printf 'baseline %s, median of %d: install %.2f s, fastest %.2f s; longest wait %d ms\n' "$baseline" "$runs" \
+    "$base" "$base_best" "$(printf '%s\n' "${baseline_waits[@]}" | sort -g | tail -n 1)"
+  printf 'this build against the baseline: median %+.1f%%, fastest %+.1f%% (%.2f s)\n' \
+    "$(echo "($install / $base - 1) * 100" | bc -l)" "$(echo "($best / $base_best - 1) * 100" | bc -l)" "$best"
 fi
