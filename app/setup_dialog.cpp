@@ -6,10 +6,10 @@
 
 #include "app/install_run.h"
 #include "app/progress_display.h"
+#include "base/distribution_files.h"
 #include "base/file_system.h"
 #include "base/message_owner_win.h"
 #include "base/path_rules.h"
-#include "base/scoped_handles.h"
 #include "base/setup_state.h"
 #include "base/setup_state_win.h"
 #include "base/user_interface.h"
@@ -31,10 +31,7 @@ char FolderText[PathCapacity];
 // nothing the player does in it counts.
 bool Installing;
 
-bool PackagePresent(const char *path) {
-  QuietDriveErrors quiet;
-  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-}
+bool PackagePresent(const char *path) { return DistributionFileKind(path) != PathKind::Missing; }
 
 void OfferProduct(const char *title, int slot) {
   HWND list = GetDlgItem(SetupDialog, IDC_PRODUCT_LIST);

@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <utility>
 
 #include "base/setup_state.h"
 
 namespace {
 
-// By key: upper-cased, "\" only, no trailing separator. 0 marks a path
+// By key: upper-cased, single "\" only, no trailing separator. 0 marks a path
 // deleted by the run (hiding what the disk has there), 1 a file, 2 a folder.
 std::map<std::string, int> Paths;
 std::vector<std::pair<std::string, std::string>> DiskFolders; // key, path as given
@@ -19,7 +20,10 @@ std::vector<DryMissingSource> MissingSources;
 std::vector<bool> Answers;
 std::map<std::string, std::string> Bytes; // by key
 size_t CutAfter = 0;
+DryQueryAnswer QueryAnswer;
 
+// A run of separators is one, as Windows reads it (C:\\GAME is C:\GAME),
+// apart from the two that start a share's name.
 std::string KeyOf(const std::string &path) {
   std::string key;
   for (char c : path) {
@@ -27,6 +31,8 @@ std::string KeyOf(const std::string &path) {
       c = '\\';
     if (c >= 'a' && c <= 'z')
       c = static_cast<char>(c - 'a' + 'A');
+    if (c == '\\' && key.size() > 1 && key.back() == '\\')
+      continue;
     key += c;
   }
   while (key.size() > 1 && key.back() == '\\' && key[key.size() - 2] != ':')
@@ -65,6 +71,7 @@ void ResetDryMachine() {
   Answers.clear();
   Bytes.clear();
   CutAfter = 0;
+  QueryAnswer = nullptr;
 }
 
 void AddDryFolder(const std::string &path) { Paths[KeyOf(path)] = 2; }
@@ -168,3 +175,7 @@ std::vector<std::string> DryPaths() {
 }
 
 void CutDryRunAfter(size_t count) { CutAfter = count; }
+
+void AnswerDryQueriesWith(DryQueryAnswer answer) { QueryAnswer = std::move(answer); }
+
+int AnswerDryQuery(const std::string &path, int kind) { return QueryAnswer ? QueryAnswer(path, kind) : kind; }

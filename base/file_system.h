@@ -68,9 +68,10 @@ bool FolderLiesWhereMeant(const char *path);
 bool RemoveFileForReplacement(const char *path, bool utf8);
 
 // Copies a file in place of whatever file is at `destination`: reads the
-// source and writes a new, writable file made as CreateOutputFile makes
-// it, with the source's last-write time. A copy that fails leaves no file.
-// Failures are not reported: the caller has logged the file.
+// source, a distribution file (base/distribution_files.h), and writes a
+// new, writable file made as CreateOutputFile makes it, with the source's
+// last-write time (a bundle member: the bundle's). A copy that fails leaves
+// no file. Failures are not reported: the caller has logged the file.
 void CopyFileReplacing(const char *source, const char *destination);
 
 // Deletes a file if it can; failures are not reported.

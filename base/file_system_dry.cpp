@@ -1,5 +1,5 @@
-// The file system of a dry run (base/dry_machine.h): the distribution folder
-// is read from the disk, everything else is answered from memory, and each
+// The file system of a dry run (base/dry_machine.h): the distribution, a
+// folder or a bundle, is read from the disk, everything else is answered from memory, and each
 // change is recorded instead of made. Files "created" are written to the
 // null device, so that the code writing them runs as it would.
 #include "base/file_system.h"
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/distribution_files.h"
 #include "base/dry_machine.h"
 #include "base/setup_state.h"
 
@@ -59,9 +60,8 @@ FILE *CreateDryFile(const char *path) {
 const char PathSeparator = '\\';
 
 PathKind QueryPathKind(const char *path) {
-  if (InDistribution(path))
-    return KindOnDisk(path);
-  switch (DryPathKind(path)) {
+  int kind = InDistribution(path) ? static_cast<int>(KindOnDisk(path)) : DryPathKind(path);
+  switch (AnswerDryQuery(path, kind)) {
   case 1:
     return PathKind::File;
   case 2:
@@ -123,9 +123,10 @@ bool RemoveFileForReplacement(const char *path, bool) {
 }
 
 void CopyFileReplacing(const char *source, const char *destination) {
-  if (InDistribution(source) && QueryPathKind(source) != PathKind::File)
+  bool present = DistributionFileKind(source) == PathKind::File;
+  if (InDistribution(source) && !present)
     NoteDryMissingSource(source);
-  if (QueryPathKind(source) != PathKind::File || QueryPathKind(destination) == PathKind::Folder ||
+  if (!present || QueryPathKind(destination) == PathKind::Folder ||
       !ParentIsFolder(destination) || InDistribution(destination))
     return;
   AddDryFile(destination);

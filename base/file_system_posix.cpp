@@ -13,6 +13,8 @@
 #include <ctime>
 #include <string>
 
+#include "base/distribution_files.h"
+#include "base/file_span.h"
 #include "base/install_progress.h"
 #include "base/setup_state.h"
 
@@ -24,16 +26,21 @@ bool IsRealFolder(const std::string &path) {
 }
 
 // Splits `path` into the install folder without its trailing separator
-// ("" for "/") and the rest, which starts with a separator. False when no
-// install folder is set or `path` does not lie strictly inside it.
+// ("" for "/") and the rest, which starts with a separator, a run of them
+// taken as one, as the file system reads it and the final path has it
+// ("/QMG//GAME" below "/QMG/" leaves "/GAME"). False when no install
+// folder is set or `path` does not lie strictly inside it.
 bool SplitAtInstallFolder(const std::string &path, std::string &floor, std::string &rest) {
   floor = InstallFolder;
   while (!floor.empty() && floor.back() == '/')
     floor.pop_back();
   if (!InstallFolder[0] || path.size() <= floor.size() + 1 || path[floor.size()] != '/' || path.compare(0, floor.size(), floor) != 0)
     return false;
-  rest = path.substr(floor.size());
-  return true;
+  rest.clear();
+  for (size_t i = floor.size(); i < path.size(); i++)
+    if (path[i] != '/' || rest.empty() || rest.back() != '/')
+      rest += path[i];
+  return rest.size() > 1;
 }
 
 // The check of file_system.h; the final path of an open descriptor is
@@ -136,24 +143,26 @@ bool RemoveFileForReplacement(const char *path, bool) {
 }
 
 void CopyFileReplacing(const char *source, const char *destination) {
-  FILE *in = fopen(source, "rb");
-  if (!in)
+  FileSpan in;
+  if (!OpenDistributionFile(source, in))
     return;
   FILE *out = CreateOutputFile(destination);
   bool copied = out != nullptr;
   char chunk[65536];
-  size_t got;
-  while (copied && (got = fread(chunk, 1, sizeof chunk, in)) > 0) {
-    copied = fwrite(chunk, 1, got, out) == got;
-    CountBytesWritten(got);
+  for (uint64_t at = 0; copied && at < in.Size();) {
+    size_t got = in.ReadAt(at, chunk, sizeof chunk);
+    copied = got > 0 && fwrite(chunk, 1, got, out) == got;
+    if (copied)
+      CountBytesWritten(got);
+    at += got;
   }
-  copied = copied && !ferror(in) && fflush(out) == 0;
+  copied = copied && fflush(out) == 0;
+  // The copy keeps the source's times; a member of a bundle, the bundle's.
   struct stat info;
-  if (copied && fstat(fileno(in), &info) == 0) {
+  if (copied && fstat(static_cast<int>(in.Native()), &info) == 0) {
     struct timespec times[2] = {info.st_atim, info.st_mtim};
     futimens(fileno(out), times);
   }
-  fclose(in);
   if (out)
     fclose(out);
   if (out && !copied)

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "base/access_rules.h"
+#include "base/distribution_files.h"
+#include "base/file_span.h"
 #include "base/final_path_win.h"
 #include "base/install_progress.h"
 #include "base/scoped_handles.h"
@@ -150,29 +152,26 @@ bool RemoveFileForReplacement(const char *path, bool utf8) {
 
 void CopyFileReplacing(const char *source, const char *destination) {
   QuietDriveErrors quiet;
-  ScopedFile in(CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!in.valid())
+  FileSpan in;
+  if (!OpenDistributionFile(source, in))
     return;
   FILE *out = CreateOutputFile(destination);
   if (!out)
     return;
   static char chunk[64 * 1024];
   bool copied = true;
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(in.get(), chunk, sizeof chunk, &got, nullptr) || (got > 0 && fwrite(chunk, 1, got, out) != got)) {
-      copied = false;
-      break;
-    }
-    if (got == 0)
-      break;
-    CountBytesWritten(got);
+  for (uint64_t at = 0; copied && at < in.Size();) {
+    size_t got = in.ReadAt(at, chunk, sizeof chunk);
+    copied = got > 0 && fwrite(chunk, 1, got, out) == got;
+    if (copied)
+      CountBytesWritten(got);
+    at += got;
   }
   copied = fflush(out) == 0 && copied;
-  // The copy keeps the source's last-write time, as copies do.
+  // The copy keeps the source's last-write time, as copies do; a member of
+  // a bundle, the bundle's.
   FILETIME written;
-  if (copied && GetFileTime(in.get(), nullptr, nullptr, &written))
+  if (copied && GetFileTime(reinterpret_cast<HANDLE>(in.Native()), nullptr, nullptr, &written))
     SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out))), nullptr, nullptr, &written);
   fclose(out);
   if (!copied)

@@ -60,11 +60,16 @@ bool SplitBelow(const std::wstring &path, const std::wstring &folder, std::wstri
   if (floor.empty() || path.size() <= floor.size() + 1 || !IsSeparator(path[floor.size()]) ||
       !SameText(path.substr(0, floor.size()), floor))
     return false;
-  rest = path.substr(floor.size());
-  for (wchar_t &c : rest)
-    if (c == L'/')
-      c = L'\\';
-  return true;
+  // The file system reads a run of separators as one, and a final path
+  // has single ones: a product folder formed in a drive's root, C:\\GAME,
+  // is C:\GAME.
+  rest.clear();
+  for (size_t i = floor.size(); i < path.size(); i++)
+    if (!IsSeparator(path[i]))
+      rest += path[i];
+    else if (rest.empty() || rest.back() != L'\\')
+      rest += L'\\';
+  return rest.size() > 1;
 }
 
 bool IsRealFolder(const std::wstring &folder) {

@@ -22,8 +22,9 @@ inline bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 // Splits `path` at `folder` when it lies strictly inside it: `floor` is
 // `folder` without a trailing separator ("C:" for a drive's root), set
 // whether or not `path` lies inside, and `rest` the remainder, which
-// starts with a separator, with "/" read as "\". False when `path` does
-// not lie strictly inside `folder` (or `folder` is empty).
+// starts with a separator, with "/" read as "\" and a run of separators as
+// one ("C:\\GAME" below "C:\" leaves "\GAME"). False when `path` does not
+// lie strictly inside `folder` (or `folder` is empty).
 bool SplitBelow(const std::wstring &path, const std::wstring &folder, std::wstring &floor, std::wstring &rest);
 
 // A folder that exists and is no symbolic link, junction or other reparse

@@ -6,7 +6,9 @@
 //      the destination (making and recording folders), replace the file,
 //      copy or inflate its data through a 32 KB window with a running
 //      CRC-32, then restore its DOS time and attributes.
-// Every archive byte is read through ArchiveReader, the descrambling layer.
+// Every archive byte is read through ArchiveReader, the descrambling layer,
+// from the distribution file the archive path names (a file of the
+// distribution folder, or a member of the bundle in use).
 // This file is the pass that ties the steps together and decides the
 // result; the directory walk, the member's output file and its data have
 // files of their own (package/extraction.h names them).
@@ -39,7 +41,7 @@
 
 #include <zlib.h>
 
-#include "base/file_system.h"
+#include "base/distribution_files.h"
 #include "package/central_directory.h"
 #include "package/extraction.h"
 #include "package/member_data.h"
@@ -129,30 +131,21 @@ void ExtractMember(Extraction &x, const ZipMember &central) {
     RaiseResult(x, UnpackMemberFailed);
 }
 
-using ArchiveFile = std::unique_ptr<FILE, int (*)(FILE *)>;
-
-// Opens the archive for the reader, unbuffered (the reader's block is the
-// only buffer). Null when it cannot be opened or measured.
-ArchiveFile OpenArchive(Extraction &x, const char *archivePath, const uint8_t *key) {
-  ArchiveFile file(fopen(archivePath, "rb"), fclose);
-  if (!file)
-    return file;
-  setvbuf(file.get(), nullptr, _IONBF, 0);
-  int64_t size = FileSizeOf(file.get());
-  if (size < 0)
-    return ArchiveFile(nullptr, fclose);
-  x.reader.file = file.get();
-  x.reader.size = static_cast<uint64_t>(size);
+// Points the reader at the archive open in `archive`, descrambled with
+// `key`.
+void AttachArchive(Extraction &x, const FileSpan &archive, const uint8_t *key) {
+  x.reader.source = &archive;
+  x.reader.size = archive.Size();
   x.reader.key = key;
   x.reader.block = x.buffers->block.get();
   x.reader.blockLength = 0;
-  return file;
 }
 
 int ArchivePass(Extraction &x, const char *archivePath, const char *destination, bool retry) {
-  ArchiveFile file = OpenArchive(x, archivePath, ActiveKey);
-  if (!file)
+  FileSpan archive;
+  if (!OpenDistributionFile(archivePath, archive))
     return UnpackNotAnArchive;
+  AttachArchive(x, archive, ActiveKey);
 
   if (!SetUpDestination(x, destination))
     return UnpackBrokenArchive;
@@ -199,16 +192,17 @@ uint64_t ExpectedUnpackedBytes(const char *archivePath, const uint16_t table[Key
   // ".pk" when the name is no archive.
   const std::string names[] = {archivePath, std::string(archivePath) + ".pk"};
   for (const std::string &name : names) {
-    if (QueryPathKind(name.c_str()) != PathKind::File)
+    FileSpan archive;
+    if (DistributionFileKind(name.c_str()) != PathKind::File || !OpenDistributionFile(name.c_str(), archive))
       continue;
     Extraction x;
     x.buffers = &buffers;
-    ArchiveFile file = OpenArchive(x, name.c_str(), key);
+    AttachArchive(x, archive, key);
     uint64_t directoryAt;
     uint32_t entries;
-    int passResult = UnpackNotAnArchive;
-    if (!file || !LocateDirectory(x, false, directoryAt, entries, passResult)) {
-      if (file && passResult != UnpackNotAnArchive)
+    int passResult;
+    if (!LocateDirectory(x, false, directoryAt, entries, passResult)) {
+      if (passResult != UnpackNotAnArchive)
         return 0;
       continue;
     }
@@ -236,7 +230,7 @@ int UnpackPackage(char *archivePath, size_t capacity, const char *destination) {
   if (!buffers.block || !buffers.window || !buffers.scratch || !buffers.output)
     return UnpackNoMemory;
 
-  if (QueryPathKind(archivePath) == PathKind::File) {
+  if (DistributionFileKind(archivePath) == PathKind::File) {
     Extraction first;
     first.buffers = &buffers;
     int result = ArchivePass(first, archivePath, destination, false);
@@ -248,7 +242,7 @@ int UnpackPackage(char *archivePath, size_t capacity, const char *destination) {
   if (length + sizeof Retry > capacity)
     return UnpackNotAnArchive; // no room for the retried name: it cannot be opened
   memcpy(archivePath + length, Retry, sizeof Retry);
-  switch (QueryPathKind(archivePath)) {
+  switch (DistributionFileKind(archivePath)) {
   case PathKind::Missing:
     return UnpackNotAnArchive;
   case PathKind::Folder:

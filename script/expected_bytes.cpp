@@ -1,9 +1,8 @@
 #include "script/expected_bytes.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "base/file_system.h"
+#include "base/distribution_files.h"
 #include "base/install_progress.h"
 #include "base/path_format.h"
 #include "base/setup_state.h"
@@ -20,14 +19,11 @@ uint64_t PackageBytes(const char *name, const uint16_t table[KeyTableWordCount])
 
 uint64_t CopiedFileBytes(const char *name) {
   char path[PathCapacity];
-  if (!JoinPath(path, sizeof path, "%s%s", SourceFolder, name) || QueryPathKind(path) != PathKind::File)
+  FileSpan file;
+  if (!JoinPath(path, sizeof path, "%s%s", SourceFolder, name) || DistributionFileKind(path) != PathKind::File ||
+      !OpenDistributionFile(path, file))
     return 0;
-  FILE *file = fopen(path, "rb");
-  if (!file)
-    return 0;
-  int64_t size = FileSizeOf(file);
-  fclose(file);
-  return size > 0 ? static_cast<uint64_t>(size) : 0;
+  return file.Size();
 }
 
 // The bytes of the command at the cursor, reading past it. C, U and Z count;
