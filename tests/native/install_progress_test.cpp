@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/distribution_files.h"
 #include "base/file_system.h"
 #include "base/install_progress.h"
 #include "base/setup_state.h"
@@ -17,6 +18,8 @@
 #include "package/unpack.h"
 #include "script/expected_bytes.h"
 #include "tests/native/script_fixture.h"
+#include "tests/support/bundle_builder.h"
+#include "tests/support/pe_builder.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/zip_builder.h"
 
@@ -108,7 +111,9 @@ protected:
     }
     ScratchFolder::Write(scratch_ / name, ZipBuilder::Scrambled(zip.Build(), table));
   }
-  void File(const std::string &name, size_t size) const { ScratchFolder::Write(scratch_ / name, std::string(size, 'c')); }
+  void File(const std::string &name, size_t size) const {
+    ScratchFolder::Write(scratch_ / name, std::string(size, 'c'));
+  }
 
   static void Offer(const std::string &script, int slot, const char *header) {
     ProductSections[slot] = static_cast<uint32_t>(script.find(header) + strlen(header));
@@ -124,8 +129,8 @@ TEST_F(ExpectedBytes, PackagesByTheirDirectoriesAndCopiesByTheirSources) {
   Package("MUSIC.QPK", SharedKeyTable, {700});
   Package("ALPHA.QPK", alphaKey, {1000, 2000});
   Package("EXTRA.QPK", SharedKeyTable, {300});
-  Package("LATER.QPK.pk", alphaKey, {40});  // found as UnpackPackage finds it
-  Package("BETAKEY.QPK", betaKey, {9000});  // not a package under Alpha's key
+  Package("LATER.QPK.pk", alphaKey, {40}); // found as UnpackPackage finds it
+  Package("BETAKEY.QPK", betaKey, {9000}); // not a package under Alpha's key
   File("README.TXT", 11);
   File("DEFAULT.CFG", 5);
   File("OTHER.CFG", 17);
@@ -150,6 +155,31 @@ TEST_F(ExpectedBytes, PackagesByTheirDirectoriesAndCopiesByTheirSources) {
   EXPECT_EQ(ExpectedProductBytes(2), 700u + 9000 + 17);
   EXPECT_EQ(ScriptCursor, 7u) << "the cursor is left where it was";
   EXPECT_TRUE(RecordedUserInterface().messages.empty()) << "nothing shown";
+}
+
+// A program that carries its distribution is measured by the members it
+// carries; the folder it lies in, where anyone may have put files of the
+// same names, counts for nothing.
+TEST_F(ExpectedBytes, ABundleIsMeasuredByItsMembers) {
+  uint16_t key[KeyTableWordCount];
+  BuildProductKeyTable(1, key);
+  Package("ALPHA.QPK", key, {1000, 2000});
+  const std::string package = ScratchFolder::Read(scratch_ / "ALPHA.QPK");
+  Package("ALPHA.QPK", key, {99999}); // beside the program: not read
+  File("README.TXT", 99999);
+  const std::string script = "#00000000\r\nL01=Alpha\r\nV=1.0\r\nF=ALPHA\r\nC=README.TXT=R\r\nZ=ALPHA.QPK\r\n";
+  ScratchFolder::Write(
+      scratch_ / "SETUP.EXE",
+      bundle_builder::MakeBundle(pe_builder::ProjectProgram("SETUP.EXE"),
+                                 {{"SETUP.CTL", script}, {"ALPHA.QPK", package}, {"README.TXT", "12345"}}));
+  FileSpan program;
+  ASSERT_TRUE(program.Open((scratch_ / "SETUP.EXE").c_str()));
+  std::string reason;
+  ASSERT_EQ(UseBundle(std::move(program), reason), BundleCheck::Ok) << reason;
+  ScriptFixture loaded(script);
+  Offer(script, 1, "L01=");
+  EXPECT_EQ(ExpectedProductBytes(1), 3000u + 5);
+  StopUsingBundle();
 }
 
 TEST_F(ExpectedBytes, WhatExtractionAndCopiesWriteIsCounted) {

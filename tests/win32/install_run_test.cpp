@@ -63,7 +63,8 @@ void ActLikeARestlessPlayer(HWND dialog, const std::string &otherFolder) {
   SendMessageA(list, LB_SETSEL, FALSE, -1);
   SetDlgItemTextA(dialog, IDC_INSTALL_FOLDER, otherFolder.c_str());
   for (int button : {IDCANCEL, IDC_INSTALL, IDC_BROWSE})
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
   SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); // the close box, Alt+F4
   PostMessageA(list, WM_KEYDOWN, VK_ESCAPE, 0);
   PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
