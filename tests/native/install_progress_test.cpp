@@ -94,7 +94,10 @@ protected:
     snprintf(SourceFolder, sizeof SourceFolder, "%s/", scratch_.path().c_str());
     BuildSharedKeyTable(SharedKeyTable);
   }
-  void TearDown() override { SourceFolder[0] = '\0'; }
+  void TearDown() override {
+    StopUsingBundle();
+    SourceFolder[0] = '\0';
+  }
 
   // A package of stored members of the given sizes, scrambled with `table`.
   void Package(const std::string &name, const uint16_t *table, const std::vector<size_t> &sizes,
@@ -179,7 +182,6 @@ TEST_F(ExpectedBytes, ABundleIsMeasuredByItsMembers) {
   ScriptFixture loaded(script);
   Offer(script, 1, "L01=");
   EXPECT_EQ(ExpectedProductBytes(1), 3000u + 5);
-  StopUsingBundle();
 }
 
 TEST_F(ExpectedBytes, WhatExtractionAndCopiesWriteIsCounted) {
