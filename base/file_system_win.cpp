@@ -14,6 +14,7 @@
 #include "base/distribution_files.h"
 #include "base/file_span.h"
 #include "base/final_path_win.h"
+#include "base/install_progress.h"
 #include "base/scoped_handles.h"
 #include "base/setup_state.h"
 
@@ -26,27 +27,6 @@ HANDLE OpenForTimes(const std::wstring &path) {
                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-
-// A security descriptor made from SDDL text, freed at scope end; null when
-// the text does not convert (the object is then made without one: the
-// permissions harden, they are not needed to install).
-class AccessDescriptor {
-public:
-  explicit AccessDescriptor(const char *sddl) {
-    if (sddl)
-      ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor_, nullptr);
-  }
-  ~AccessDescriptor() {
-    if (descriptor_)
-      LocalFree(descriptor_);
-  }
-  AccessDescriptor(const AccessDescriptor &) = delete;
-  AccessDescriptor &operator=(const AccessDescriptor &) = delete;
-  PSECURITY_DESCRIPTOR get() const { return descriptor_; }
-
-private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-};
 
 // Splits `path` into the install folder, without a trailing separator
 // ("C:" for "C:\\"), and the rest, which starts with a separator. False
@@ -86,6 +66,8 @@ EntryKind QueryEntryKind(const char *path) {
 
 bool MakeFolder(const char *path) { return _mkdir(path) == 0; }
 
+// Without a descriptor (text that does not convert) the folder gets the
+// inherited permissions: they harden, they are not needed to install.
 bool MakeOwnedFolder(const char *path) {
   AccessDescriptor descriptor(OwnedFolderAccess);
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
@@ -181,6 +163,8 @@ void CopyFileReplacing(const char *source, const char *destination) {
   for (uint64_t at = 0; copied && at < in.Size();) {
     size_t got = in.ReadAt(at, chunk, sizeof chunk);
     copied = got > 0 && fwrite(chunk, 1, got, out) == got;
+    if (copied)
+      CountBytesWritten(got);
     at += got;
   }
   copied = fflush(out) == 0 && copied;
