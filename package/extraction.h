@@ -59,5 +59,9 @@ struct Extraction {
   std::map<uint64_t, uint64_t> spans;
 };
 
+// Points the reader of `x` at the archive in `archive`, descrambled with
+// `key`, read into x's block.
+void AttachArchive(Extraction &x, const ByteSource &archive, const uint8_t *key);
+
 // Makes `code` the call's result when it is worse than the result so far.
 void RaiseResult(Extraction &x, int code);

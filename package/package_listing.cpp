@@ -23,10 +23,7 @@ ListingStatus ListPackageMembers(const ByteSource &package, const uint8_t key[Ke
     return Damaged("not enough memory to read it", report);
   Extraction x;
   x.buffers = &buffers;
-  x.reader.source = &package;
-  x.reader.size = package.Size();
-  x.reader.key = key;
-  x.reader.block = buffers.block.get();
+  AttachArchive(x, package, key);
 
   uint64_t directoryAt;
   uint32_t entries;

@@ -46,6 +46,7 @@
 #include "package/extraction.h"
 #include "package/member_data.h"
 #include "package/member_output.h"
+#include "package/package_listing.h"
 #include "package/zip_records.h"
 
 namespace {
@@ -131,16 +132,6 @@ void ExtractMember(Extraction &x, const ZipMember &central) {
     RaiseResult(x, UnpackMemberFailed);
 }
 
-// Points the reader at the archive open in `archive`, descrambled with
-// `key`.
-void AttachArchive(Extraction &x, const FileSpan &archive, const uint8_t *key) {
-  x.reader.source = &archive;
-  x.reader.size = archive.Size();
-  x.reader.key = key;
-  x.reader.block = x.buffers->block.get();
-  x.reader.blockLength = 0;
-}
-
 int ArchivePass(Extraction &x, const char *archivePath, const char *destination, bool retry) {
   FileSpan archive;
   if (!OpenDistributionFile(archivePath, archive))
@@ -173,6 +164,14 @@ int ArchivePass(Extraction &x, const char *archivePath, const char *destination,
 
 } // namespace
 
+void AttachArchive(Extraction &x, const ByteSource &archive, const uint8_t *key) {
+  x.reader.source = &archive;
+  x.reader.size = archive.Size();
+  x.reader.key = key;
+  x.reader.block = x.buffers->block.get();
+  x.reader.blockLength = 0;
+}
+
 void RaiseResult(Extraction &x, int code) {
   if (code > x.result)
     x.result = code;
@@ -181,11 +180,6 @@ void RaiseResult(Extraction &x, int code) {
 void SetActivePackageKeyTable(const uint16_t table[KeyTableWordCount]) { KeyTableBytesOf(table, ActiveKey); }
 
 uint64_t ExpectedUnpackedBytes(const char *archivePath, const uint16_t table[KeyTableWordCount]) {
-  ExtractionBuffers buffers;
-  buffers.block.reset(new (std::nothrow) uint8_t[ArchiveBlockSize + 4]);
-  buffers.scratch.reset(new (std::nothrow) uint8_t[ScratchSize]);
-  if (!buffers.block || !buffers.scratch)
-    return 0;
   uint8_t key[KeyTableBytes];
   KeyTableBytesOf(table, key);
   // The archive UnpackPackage would take: the name itself, or the name with
@@ -195,27 +189,13 @@ uint64_t ExpectedUnpackedBytes(const char *archivePath, const uint16_t table[Key
     FileSpan archive;
     if (DistributionFileKind(name.c_str()) != PathKind::File || !OpenDistributionFile(name.c_str(), archive))
       continue;
-    Extraction x;
-    x.buffers = &buffers;
-    AttachArchive(x, archive, key);
-    uint64_t directoryAt;
-    uint32_t entries;
-    int passResult;
-    if (!LocateDirectory(x, false, directoryAt, entries, passResult)) {
-      if (passResult != UnpackNotAnArchive)
-        return 0;
+    std::vector<ListedMember> members;
+    std::string report;
+    if (ListPackageMembers(archive, key, members, report) == ListingStatus::NotAPackage)
       continue;
-    }
     uint64_t bytes = 0;
-    ZipMember block[MembersPerBlock];
-    uint32_t entriesRead = 0;
-    for (bool ended = false; !ended;) {
-      ArchiveSeek(x.reader, directoryAt);
-      size_t count = ReadMemberBlock(x, block, entriesRead, entries, ended);
-      directoryAt = x.reader.position;
-      for (size_t i = 0; i < count; i++)
-        bytes += block[i].uncompressedSize;
-    }
+    for (const ListedMember &member : members)
+      bytes += member.size;
     return bytes;
   }
   return 0;
