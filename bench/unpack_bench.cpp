@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "package/unpack.h"
-#include "qmgdist/packages/package_key.h"
 #include "base/uninstall_log.h"
 #include "base/whole_file.h"
+#include "package/unpack.h"
+#include "qmgdist/packages/package_key.h"
 
 namespace {
 

@@ -53,8 +53,7 @@ ListingStatus ListPackageMembers(const ByteSource &package, const uint8_t key[Ke
       member.name.resize(m.nameLength);
       ArchiveSeek(x.reader, m.nameAt);
       if (!ArchiveRead(x.reader, &member.name[0], m.nameLength))
-        return Damaged("entry " + std::to_string(members.size() + 1) + " of its central directory is damaged",
-                       report);
+        return Damaged("entry " + std::to_string(members.size() + 1) + " of its central directory is damaged", report);
       member.size = m.uncompressedSize;
       member.packed = m.compressedSize;
       member.crc = m.crc;

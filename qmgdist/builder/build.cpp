@@ -128,8 +128,7 @@ bool WriteDistribution(const std::string &source, const std::string &staging, co
       return false;
     }
     if (!quiet)
-      printf("%s: packed from %s/ with the %s key\n", Within(out, file.first).c_str(), folder.c_str(),
-             keyName.c_str());
+      printf("%s: packed from %s/ with the %s key\n", Within(out, file.first).c_str(), folder.c_str(), keyName.c_str());
   }
   return true;
 }
@@ -195,16 +194,16 @@ int BuildDistribution(const std::string &source, const std::string &out, BuildOp
   } else if (!SignPrograms(options.sign, staging, report)) {
     fprintf(stderr, "qmgdist build: %s\n", report.c_str());
     status = 1;
-  } else if (!options.bundle.empty() && !StageBundle(staging, options.bundle, {options.sign, options.x86_64Twin},
-                                                       bundle, report, status)) {
+  } else if (!options.bundle.empty() &&
+             !StageBundle(staging, options.bundle, {options.sign, options.x86_64Twin}, bundle, report, status)) {
     fprintf(stderr, "qmgdist build: %s\n", report.c_str());
   } else if (!PutFolderInPlace(staging, out, report)) {
     DiscardStagedBundle(bundle);
     status = Fail(report);
   } else if (!options.bundle.empty() && !PutBundleInPlace(bundle, options.bundle, report)) {
     // The folder is in place already; only the bundle is missing.
-    fprintf(stderr, "qmgdist build: %s\nqmgdist build: %s: made, but not the bundle %s\n", report.c_str(),
-            out.c_str(), options.bundle.c_str());
+    fprintf(stderr, "qmgdist build: %s\nqmgdist build: %s: made, but not the bundle %s\n", report.c_str(), out.c_str(),
+            options.bundle.c_str());
     return 2;
   } else {
     if (!options.bundle.empty() && !options.quiet)

@@ -12,13 +12,13 @@
 #include <vector>
 
 struct BuildOptions {
-  bool clean = false;      // OUT may be any distribution folder
-  bool strict = false;     // warnings fail, as for check
-  bool quiet = false;      // findings and failures only
-  bool x86_64Twin = false; // the x86_64 twins of the programs (tests only)
-  std::string setup, uninstaller; // "" for the programs shipped beside qmgdist
-  std::string sign;        // the signing command, or ""
-  std::string bundle;      // the bundle to make of OUT as well, or ""
+  bool clean = false;              // OUT may be any distribution folder
+  bool strict = false;             // warnings fail, as for check
+  bool quiet = false;              // findings and failures only
+  bool x86_64Twin = false;         // the x86_64 twins of the programs (tests only)
+  std::string setup, uninstaller;  // "" for the programs shipped beside qmgdist
+  std::string sign;                // the signing command, or ""
+  std::string bundle;              // the bundle to make of OUT as well, or ""
   std::vector<std::string> noWarn; // kinds of warning left out, as for check
 };
 

@@ -67,8 +67,9 @@ std::map<std::string, PackageUse> PackagesOf(const std::vector<SurveyedSection> 
       auto known = packages.emplace(UpperAscii(command.operand), PackageUse{key, command.line}).first;
       if (known->second.key == key)
         continue;
-      fprintf(stderr, "%s:%d: error: %s is unpacked with the %s key here and with the %s key at line %d: one package "
-                      "cannot serve both\n",
+      fprintf(stderr,
+              "%s:%d: error: %s is unpacked with the %s key here and with the %s key at line %d: one package "
+              "cannot serve both\n",
               scriptPath.c_str(), command.line, command.operand.c_str(), key.c_str(), known->second.key.c_str(),
               known->second.line);
       conflicts++;

@@ -20,8 +20,7 @@ std::string Location(const CheckFinding &finding, const ReportOptions &options) 
   if (finding.line > 0)
     return Within(folder, ScriptName) + ":" + std::to_string(finding.line);
   size_t dot = finding.file.rfind('.');
-  if (!options.source.empty() && finding.file != ScriptName && finding.file != PictureName &&
-      dot != std::string::npos)
+  if (!options.source.empty() && finding.file != ScriptName && finding.file != PictureName && dot != std::string::npos)
     return Within(folder, finding.file.substr(0, dot)) + FolderSeparator;
   return Within(folder, finding.file);
 }
@@ -69,8 +68,8 @@ int ReportFindings(const std::vector<CheckFinding> &findings, const ReportOption
     return 0;
   for (const std::vector<const CheckFinding *> &group : lines) {
     const CheckFinding &first = *group.front();
-    printf("%s: %s: %s%s\n", Location(first, options).c_str(), first.error ? "error" : "warning",
-           Text(group).c_str(), first.error || first.kind.empty() ? "" : (" [" + first.kind + "]").c_str());
+    printf("%s: %s: %s%s\n", Location(first, options).c_str(), first.error ? "error" : "warning", Text(group).c_str(),
+           first.error || first.kind.empty() ? "" : (" [" + first.kind + "]").c_str());
   }
   if (!options.quiet)
     printf("qmgdist check: %s: %d error%s, %d warning%s%s\n", options.distribution.c_str(), errors,

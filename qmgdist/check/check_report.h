@@ -17,11 +17,11 @@
 extern const char *const WarningKinds[];
 
 struct ReportOptions {
-  std::string distribution; // as the maker named it (under build, OUT)
-  std::string source;       // under build, the source folder the findings name; else ""
-  bool strict = false;      // warnings fail too
-  bool quiet = false;       // no summary
-  bool scriptOnly = false;  // silent when the script is sound
+  std::string distribution;       // as the maker named it (under build, OUT)
+  std::string source;             // under build, the source folder the findings name; else ""
+  bool strict = false;            // warnings fail too
+  bool quiet = false;             // no summary
+  bool scriptOnly = false;        // silent when the script is sound
   std::set<std::string> silenced; // kinds of warning left out
 };
 

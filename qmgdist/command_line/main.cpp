@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "qmgdist/command_line/argument_parser.h"
 #include "qmgdist/builder/companion_program.h"
+#include "qmgdist/command_line/argument_parser.h"
 #include "qmgdist/command_line/check_command.h"
 #include "qmgdist/command_line/verb_commands.h"
 

@@ -44,4 +44,6 @@ int RunScriptVerb(const char *verb, const char *help, StampStatus (*run)(const c
 
 int RunStamp(int argc, char **argv, const char *) { return RunScriptVerb("stamp", StampHelp, StampScript, argc, argv); }
 
-int RunVerify(int argc, char **argv, const char *) { return RunScriptVerb("verify", VerifyHelp, VerifyScript, argc, argv); }
+int RunVerify(int argc, char **argv, const char *) {
+  return RunScriptVerb("verify", VerifyHelp, VerifyScript, argc, argv);
+}

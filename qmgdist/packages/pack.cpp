@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "qmgdist/packages/member_name_check.h"
 #include "qmgdist/files/maker_files.h"
+#include "qmgdist/packages/member_name_check.h"
 #include "qmgdist/packages/package_limits.h"
 #include "qmgdist/packages/zip_writer.h"
 

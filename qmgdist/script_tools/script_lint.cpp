@@ -7,8 +7,8 @@
 #include <deque>
 
 #include "base/dry_machine.h"
-#include "base/path_rules.h"
 #include "base/path_format.h"
+#include "base/path_rules.h"
 #include "base/setup_state.h"
 #include "base/user_interface.h"
 #include "qmgdist/script_tools/mended_script.h"

@@ -46,8 +46,8 @@ std::vector<SurveyedSection> SurveyScript() {
       uint32_t command = CommandOfLine(ScriptBuffer, ScriptLength, at);
       if (command + 1 < ScriptLength && ScriptBuffer[command + 1] == '=')
         sections.back().commands.push_back({command, lines.LineAt(command),
-                                            static_cast<char>(toupper(ScriptBuffer[command])),
-                                            RestOfLine(command + 2), command == at});
+                                            static_cast<char>(toupper(ScriptBuffer[command])), RestOfLine(command + 2),
+                                            command == at});
     }
     SkipToNextLine();
   }
@@ -55,7 +55,9 @@ std::vector<SurveyedSection> SurveyScript() {
   return sections;
 }
 
-std::string FirstOperand(const SurveyedCommand &command) { return command.operand.substr(0, command.operand.find('=')); }
+std::string FirstOperand(const SurveyedCommand &command) {
+  return command.operand.substr(0, command.operand.find('='));
+}
 
 ScriptLines::ScriptLines(const unsigned char *script, uint32_t length) {
   for (uint32_t p = 0; p < length; p++)

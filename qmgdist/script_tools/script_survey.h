@@ -23,10 +23,10 @@ struct SurveyedCommand {
 struct SurveyedSection {
   uint32_t at; // the section letter
   int line;
-  char kind;          // 'L' or 'S'
-  char code[2];       // as written; NUL where the script ends first
-  int slot;           // of the code, -1 outside the alphabet
-  std::string title;  // after the code and "=", to the end of the line
+  char kind;                             // 'L' or 'S'
+  char code[2];                          // as written; NUL where the script ends first
+  int slot;                              // of the code, -1 outside the alphabet
+  std::string title;                     // after the code and "=", to the end of the line
   std::vector<SurveyedCommand> commands; // of the lines up to the next section
 };
 
