@@ -19,6 +19,7 @@ std::vector<DryMissingSource> MissingSources;
 std::vector<bool> Answers;
 std::map<std::string, std::string> Bytes; // by key
 size_t CutAfter = 0;
+bool VolumeFull = false;
 
 std::string KeyOf(const std::string &path) {
   std::string key;
@@ -65,6 +66,7 @@ void ResetDryMachine() {
   Answers.clear();
   Bytes.clear();
   CutAfter = 0;
+  VolumeFull = false;
 }
 
 void AddDryFolder(const std::string &path) { Paths[KeyOf(path)] = 2; }
@@ -168,3 +170,6 @@ std::vector<std::string> DryPaths() {
 }
 
 void CutDryRunAfter(size_t count) { CutAfter = count; }
+
+void FillDryVolume(bool full) { VolumeFull = full; }
+bool DryVolumeFull() { return VolumeFull; }

@@ -52,6 +52,12 @@ bool DryFileBytes(const std::string &path, std::vector<unsigned char> &bytes);
 // compares them, in sorted order (what disk folders hold, untouched, aside).
 std::vector<std::string> DryPaths();
 
+// A full volume: every file created from now on fails each write, as on a
+// disk with no room left, while folders and empty files can still be made
+// (false, as after a reset, gives room again).
+void FillDryVolume(bool full);
+bool DryVolumeFull();
+
 // Appends one line to the record of operations.
 void RecordDryOperation(const std::string &line);
 

@@ -1,8 +1,9 @@
-// Where an open file or folder really lies. Checking a path and then
-// acting on it leaves a moment in which someone who may change a folder on
-// the way can swap a junction in; checking the handle that is acted on
-// leaves none. Windows XP lacks the calls behind these: there the
-// final-path half of the check is skipped and the folder half stays.
+// What is done through a handle rather than a path: where the object it is
+// open on really lies, its deletion, its times and attributes. Checking a
+// path and then acting on it leaves a moment in which someone who may change
+// a folder on the way can swap a link in; checking and acting on the one
+// handle leaves none. Windows XP lacks the final-path call: there the
+// callers skip that check (FinalPathCallExists).
 #pragma once
 
 #include <windows.h>
@@ -19,6 +20,30 @@ std::wstring WidePathOf(const char *path, bool utf8);
 
 inline bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
+// True when the system can tell where a handle is open (not Windows XP).
+bool FinalPathCallExists();
+
+// The final path of what `handle` is open on, in DOS form without the
+// "\\?\" prefix ("C:\QMG\x", "\\host\share\x") and without a trailing
+// separator ("C:" for a drive's root); empty when unknown.
+std::wstring FinalPathOf(HANDLE handle);
+
+// Deletes what `handle` is open on (opened with DELETE access) once the
+// last handle on it is closed; for a folder, only when it is empty. False
+// when that failed.
+bool DeleteThroughHandle(HANDLE handle);
+
+// Sets the last-access and last-write time (both to `written`, when not
+// null) and the attributes (when not 0) of what `handle` is open on
+// (opened with FILE_WRITE_ATTRIBUTES), in one call; what is not given is
+// left as it is.
+bool SetTimesAndAttributesThroughHandle(HANDLE handle, const FILETIME *written, DWORD attributes);
+
+// Sets the attributes of what `handle` is open on, or clears its read-only
+// attribute alone.
+bool SetAttributesThroughHandle(HANDLE handle, DWORD attributes);
+bool ClearReadOnlyThroughHandle(HANDLE handle);
+
 // Splits `path` at `folder` when it lies strictly inside it: `floor` is
 // `folder` without a trailing separator ("C:" for a drive's root), set
 // whether or not `path` lies inside, and `rest` the remainder, which
@@ -31,17 +56,5 @@ bool SplitBelow(const std::wstring &path, const std::wstring &folder, std::wstri
 bool IsRealFolder(const std::wstring &folder);
 
 // True when what `handle` is open on lies at `folder` + `rest`, reached
-// from `folder` through real folders only: `folder` (no trailing
-// separator, "C:" for a drive's root) and every folder that `rest` (which
-// starts with a separator) passes through are real folders, and the
-// handle's final path is `folder`'s final path followed by `rest`.
+// from `folder` through real folders only.
 bool LiesBelow(HANDLE handle, const std::wstring &folder, const std::wstring &rest);
-
-// Deletes what `handle` is open on (opened with DELETE access); for a
-// folder, only when it is empty. False when that failed.
-bool DeleteThroughHandle(HANDLE handle);
-
-// Sets the attributes of what `handle` is open on (opened with
-// FILE_WRITE_ATTRIBUTES), or clears its read-only attribute alone.
-bool SetAttributesThroughHandle(HANDLE handle, DWORD attributes);
-bool ClearReadOnlyThroughHandle(HANDLE handle);
