@@ -20,6 +20,7 @@ std::vector<bool> Answers;
 std::map<std::string, std::string> Bytes; // by key
 size_t CutAfter = 0;
 bool VolumeFull = false;
+std::map<std::string, int> Held; // by key: how many held folders are open on it
 
 std::string KeyOf(const std::string &path) {
   std::string key;
@@ -28,6 +29,10 @@ std::string KeyOf(const std::string &path) {
       c = '\\';
     if (c >= 'a' && c <= 'z')
       c = static_cast<char>(c - 'a' + 'A');
+    // Windows reads a run of separators as one ("C:\\X" is "C:\X"), past
+    // the two that start a share's name.
+    if (c == '\\' && key.size() > 1 && key.back() == '\\')
+      continue;
     key += c;
   }
   while (key.size() > 1 && key.back() == '\\' && key[key.size() - 2] != ':')
@@ -67,6 +72,7 @@ void ResetDryMachine() {
   Bytes.clear();
   CutAfter = 0;
   VolumeFull = false;
+  Held.clear();
 }
 
 void AddDryFolder(const std::string &path) { Paths[KeyOf(path)] = 2; }
@@ -172,4 +178,14 @@ std::vector<std::string> DryPaths() {
 void CutDryRunAfter(size_t count) { CutAfter = count; }
 
 void FillDryVolume(bool full) { VolumeFull = full; }
+
+void HoldDryFolder(const std::string &path) { Held[KeyOf(path)]++; }
+
+void ReleaseDryFolder(const std::string &path) {
+  auto held = Held.find(KeyOf(path));
+  if (held != Held.end() && --held->second <= 0)
+    Held.erase(held);
+}
+
+bool DryFolderHeld(const std::string &path) { return Held.count(KeyOf(path)) > 0; }
 bool DryVolumeFull() { return VolumeFull; }

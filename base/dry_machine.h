@@ -58,6 +58,13 @@ std::vector<std::string> DryPaths();
 void FillDryVolume(bool full);
 bool DryVolumeFull();
 
+// Folders held open by the run (base/held_folder_dry.cpp): as on Windows,
+// where a held folder is shared with no one who would delete it, a folder
+// held cannot be removed.
+void HoldDryFolder(const std::string &path);
+void ReleaseDryFolder(const std::string &path);
+bool DryFolderHeld(const std::string &path);
+
 // Appends one line to the record of operations.
 void RecordDryOperation(const std::string &line);
 

@@ -2,11 +2,15 @@
 
 #include <winternl.h>
 
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 using FinalPathCall = DWORD(WINAPI *)(HANDLE, wchar_t *, DWORD, DWORD);
 using NtSetInformationCall = NTSTATUS(NTAPI *)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
-enum : ULONG { FileBasicInformationClass = 4, FileDispositionInformationClass = 13 };
+enum : ULONG { FileBasicInformationClass = 4, FileRenameInformationClass = 10, FileDispositionInformationClass = 13 };
 
 // Looked up rather than imported: the final-path call is missing on
 // Windows XP, and the programs import only the system's known DLLs.
@@ -76,6 +80,17 @@ bool SetTimesAndAttributesThroughHandle(HANDLE handle, const FILETIME *written, 
   return SetInformation(handle, &basic, sizeof basic, FileBasicInformationClass);
 }
 
+bool RenameThroughHandle(HANDLE handle, HANDLE folder, const std::wstring &name) {
+  // The new name follows the fixed part of the information.
+  std::vector<char> buffer(offsetof(FILE_RENAME_INFO, FileName) + (name.size() + 1) * sizeof(wchar_t), '\0');
+  FILE_RENAME_INFO *rename = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = folder;
+  rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  memcpy(rename->FileName, name.c_str(), name.size() * sizeof(wchar_t));
+  return SetInformation(handle, rename, static_cast<ULONG>(buffer.size()), FileRenameInformationClass);
+}
+
 bool SetAttributesThroughHandle(HANDLE handle, DWORD attributes) {
   return SetTimesAndAttributesThroughHandle(handle, nullptr, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
@@ -84,49 +99,4 @@ bool ClearReadOnlyThroughHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
   return GetFileInformationByHandle(handle, &information) &&
          SetAttributesThroughHandle(handle, information.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-}
-
-#include "base/scoped_handles.h"
-
-namespace {
-std::wstring FolderPath(const std::wstring &folder) {
-  return folder.size() == 2 && folder[1] == L':' ? folder + L"\\" : folder;
-}
-} // namespace
-
-bool SplitBelow(const std::wstring &path, const std::wstring &folder, std::wstring &floor, std::wstring &rest) {
-  floor = folder;
-  while (!floor.empty() && IsSeparator(floor.back()))
-    floor.pop_back();
-  if (floor.empty() || path.size() <= floor.size() + 1 || !IsSeparator(path[floor.size()]) ||
-      !SameText(path.substr(0, floor.size()), floor))
-    return false;
-  rest = path.substr(floor.size());
-  for (wchar_t &c : rest)
-    if (c == L'/')
-      c = L'\\';
-  return true;
-}
-
-bool IsRealFolder(const std::wstring &folder) {
-  DWORD attributes = GetFileAttributesW(FolderPath(folder).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-bool LiesBelow(HANDLE handle, const std::wstring &folder, const std::wstring &rest) {
-  QuietDriveErrors quiet;
-  if (!IsRealFolder(folder))
-    return false;
-  for (size_t i = 1; i < rest.size(); i++)
-    if (IsSeparator(rest[i]) && !IsRealFolder(folder + rest.substr(0, i)))
-      return false;
-  if (!FinalPathCallExists())
-    return true;
-  ScopedFile opened(CreateFileW(FolderPath(folder).c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  std::wstring folderFinal = opened.valid() ? FinalPathOf(opened.get()) : std::wstring();
-  std::wstring final = FinalPathOf(handle), expected = folderFinal + rest;
-  return !folderFinal.empty() && !final.empty() && SameText(final, expected);
 }

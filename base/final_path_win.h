@@ -39,22 +39,11 @@ bool DeleteThroughHandle(HANDLE handle);
 // left as it is.
 bool SetTimesAndAttributesThroughHandle(HANDLE handle, const FILETIME *written, DWORD attributes);
 
+// Renames what `handle` is open on (opened with DELETE access) to `name` in
+// the folder open in `folder`, where nothing of that name may be.
+bool RenameThroughHandle(HANDLE handle, HANDLE folder, const std::wstring &name);
+
 // Sets the attributes of what `handle` is open on, or clears its read-only
 // attribute alone.
 bool SetAttributesThroughHandle(HANDLE handle, DWORD attributes);
 bool ClearReadOnlyThroughHandle(HANDLE handle);
-
-// Splits `path` at `folder` when it lies strictly inside it: `floor` is
-// `folder` without a trailing separator ("C:" for a drive's root), set
-// whether or not `path` lies inside, and `rest` the remainder, which
-// starts with a separator, with "/" read as "\". False when `path` does
-// not lie strictly inside `folder` (or `folder` is empty).
-bool SplitBelow(const std::wstring &path, const std::wstring &folder, std::wstring &floor, std::wstring &rest);
-
-// A folder that exists and is no symbolic link, junction or other reparse
-// point. "C:" is taken as the drive's root.
-bool IsRealFolder(const std::wstring &folder);
-
-// True when what `handle` is open on lies at `folder` + `rest`, reached
-// from `folder` through real folders only.
-bool LiesBelow(HANDLE handle, const std::wstring &folder, const std::wstring &rest);

@@ -53,6 +53,7 @@ bool HoldInstallFolder(HeldFolder &folder) {
       return false;
   } else {
     HeldFolder above;
+    // Above the install folder, links are the administrator's own.
     if (!SplitLast(install, parent, name) || !HoldPathAsItStands(parent.c_str(), above) ||
         above.OpenSubfolder(name.c_str(), folder) != EntryKind::Folder)
       return false;
@@ -61,9 +62,15 @@ bool HoldInstallFolder(HeldFolder &folder) {
   return true;
 }
 
+std::vector<HeldFolder> Kept;
+
 } // namespace
 
 void MarkAsInstallation(HeldFolder &folder) { folder.installation_ = true; }
+
+std::string PathIn(const std::string &folder, const std::string &name) {
+  return !folder.empty() && IsSeparator(folder.back()) ? folder + name : folder + PathSeparator + name;
+}
 
 bool PlainNameOf(const char *name, std::string &plain) {
   plain = name;
@@ -105,28 +112,79 @@ bool NamesBelow(const char *path, const char *folder, std::vector<std::string> &
   return !names.empty();
 }
 
+namespace {
+
+enum class Walk { Elsewhere, Held, Refused };
+
+// HoldWalkStart, telling a path that no walk reaches (Elsewhere) from one
+// whose start could not be held (Refused).
+Walk StartWalk(const char *path, HeldFolder &start, std::vector<std::string> &names) {
+  start.Release();
+  names.clear();
+  std::string wanted = Trimmed(path);
+  const HeldFolder *deepest = nullptr;
+  std::vector<std::string> below;
+  for (const HeldFolder &kept : Kept) {
+    bool at = EqualIgnoringAsciiCase(wanted, Trimmed(kept.path().c_str()));
+    if ((at || NamesBelow(wanted.c_str(), kept.path().c_str(), below)) &&
+        (!deepest || kept.path().size() > deepest->path().size())) {
+      deepest = &kept;
+      names = at ? std::vector<std::string>() : below;
+    }
+  }
+  if (deepest)
+    return deepest->Reopen(start) ? Walk::Held : Walk::Refused;
+  if (!InstallFolder[0] ||
+      (!EqualIgnoringAsciiCase(wanted, Trimmed(InstallFolder)) && !NamesBelow(wanted.c_str(), InstallFolder, names)))
+    return Walk::Elsewhere;
+  return HoldInstallFolder(start) ? Walk::Held : Walk::Refused;
+}
+
+} // namespace
+
+bool HoldWalkStart(const char *path, HeldFolder &start, std::vector<std::string> &names) {
+  return StartWalk(path, start, names) == Walk::Held;
+}
+
+void KeepFolderHeld(HeldFolder folder) {
+  if (folder.held())
+    Kept.push_back(std::move(folder));
+}
+
+void ReleaseKeptFolders() { Kept.clear(); }
+
 bool HoldFolderAt(const char *path, HeldFolder &folder) {
   folder.Release();
-  std::string wanted = Trimmed(path);
   std::vector<std::string> names;
-  if (InstallFolder[0] && NamesBelow(wanted.c_str(), InstallFolder, names)) {
-    HeldFolder at;
-    if (!HoldInstallFolder(at))
-      return false;
-    for (const std::string &name : names) {
-      HeldFolder next;
-      if (at.OpenSubfolder(name.c_str(), next) != EntryKind::Folder)
-        return false;
-      at = std::move(next);
-    }
-    folder = std::move(at);
-    return true;
+  HeldFolder at;
+  switch (StartWalk(path, at, names)) {
+  case Walk::Elsewhere:
+    // A path that names the install folder's place in another way
+    // ("C:\QMG\.") would pass for one elsewhere; the installer never
+    // builds one.
+    return HoldPathAsItStands(Trimmed(path).c_str(), folder);
+  case Walk::Refused:
+    return false;
+  case Walk::Held:
+    break;
   }
-  if (InstallFolder[0] && EqualIgnoringAsciiCase(wanted, Trimmed(InstallFolder)))
-    return HoldInstallFolder(folder);
-  // A path that names the install folder's place in another way ("C:\QMG\.")
-  // would escape both rules above; the installer never builds one.
-  return HoldPathAsItStands(wanted.c_str(), folder);
+  for (const std::string &name : names) {
+    HeldFolder next;
+    if (at.OpenSubfolder(name.c_str(), next) != EntryKind::Folder)
+      return false;
+    at = std::move(next);
+  }
+  folder = std::move(at);
+  return true;
+}
+
+EntryKind HoldRealFolder(const char *path, HeldFolder &folder) {
+  HeldFolder parent;
+  std::string name;
+  folder.Release();
+  if (!HoldParentOf(path, parent, name))
+    return EntryKind::Missing;
+  return parent.OpenSubfolder(name.c_str(), folder);
 }
 
 bool HoldParentOf(const char *path, HeldFolder &folder, std::string &name) {

@@ -54,6 +54,8 @@ public:
   const std::string &path() const { return path_; }
   // Closes the handle; the folder may be renamed or removed again.
   void Release();
+  // Holds this same folder once more in `same`.
+  bool Reopen(HeldFolder &same) const;
 
   // What is at `name`: Missing, File, Folder, or Link (a symbolic link,
   // junction or other reparse point, or what opens as lying elsewhere).
@@ -61,7 +63,7 @@ public:
 
   // Holds the real folder at `name` in `folder`. Returns what is there:
   // Folder when it is now held; Missing, File or Link when it is not.
-  EntryKind OpenSubfolder(const char *name, HeldFolder &folder) const;
+  EntryKind OpenSubfolder(const char *name, HeldFolder &folder, bool utf8 = false) const;
   // Makes the folder `name` where nothing is, and holds it in `folder`.
   bool MakeSubfolder(const char *name, FolderAccess access, HeldFolder &folder) const;
   // Removes the folder at `name` if it is a real, empty folder; a link or
@@ -99,8 +101,10 @@ private:
   // links and all (HoldFolderAt decides where that may be done).
   friend bool HoldPathAsItStands(const char *path, HeldFolder &folder);
   friend void MarkAsInstallation(HeldFolder &folder);
-  // The handle itself, for the Win32 code that hands it to another process.
+  // The handle itself and the final path, for the Win32 code that hands
+  // what is held to another process (base/held_folder_win.h).
   friend intptr_t NativeHandleOf(const HeldFolder &folder);
+  friend const std::wstring &HeldFinalPath(const HeldFolder &folder);
   static constexpr intptr_t Unheld = -1;
 
   intptr_t handle_ = Unheld; // the platform's handle of the folder (a HANDLE, a descriptor, or 0 on the dry machine)
@@ -120,6 +124,24 @@ private:
 // the tool's own folders are the administrator's or the user's own).
 bool HoldFolderAt(const char *path, HeldFolder &folder);
 
+// The start of a walk to `path`, held, and the names below it: the deepest
+// kept folder (KeepFolderHeld) that `path` lies at or below, else the
+// install folder when `path` lies at or below it. False when neither, or
+// when the start cannot be held or a name breaks the rules.
+bool HoldWalkStart(const char *path, HeldFolder &start, std::vector<std::string> &names);
+
+// Keeps `folder` held as a start of walks until ReleaseKeptFolders: while a
+// product is installed, its install folder and product folder, which no one
+// can rename on Windows while they are held, and which every path below them
+// is then reached from.
+void KeepFolderHeld(HeldFolder folder);
+void ReleaseKeptFolders();
+
+// Holds the folder at `path` from the folder that holds it, so that it must
+// itself be a real folder, not a link. Returns what is there, as
+// OpenSubfolder does (Missing when the folder above cannot be held).
+EntryKind HoldRealFolder(const char *path, HeldFolder &folder);
+
 // Holds the folder that holds the file or folder `path`, and leaves the
 // last name of `path` in `name`. False when the folder cannot be held or
 // `path` has no last name.
@@ -131,6 +153,10 @@ bool HoldParentOf(const char *path, HeldFolder &folder, std::string &name);
 // system, archive). Acts through the open file, never on a name.
 void SetFileTimeAndAttributes(FILE *file, uint16_t dosDate, uint16_t dosTime, bool setAttributes,
                               uint8_t attributes);
+// The path of `name` in the folder at `folder`: joined with PathSeparator,
+// unless `folder` ends in one already (a drive's root).
+std::string PathIn(const std::string &folder, const std::string &name);
+
 // The name rules above: true, with the name as Windows keeps it in
 // `plain`, when `name` is one component.
 bool PlainNameOf(const char *name, std::string &plain);

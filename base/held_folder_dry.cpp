@@ -46,30 +46,47 @@ bool HoldPathAsItStands(const char *path, HeldFolder &folder) {
     return false;
   folder.handle_ = 0;
   folder.path_ = path;
+  HoldDryFolder(folder.path_);
   return true;
 }
 
 intptr_t NativeHandleOf(const HeldFolder &folder) { return folder.handle_; }
 
-void HeldFolder::Release() { handle_ = Unheld; }
+void HeldFolder::Release() {
+  if (held())
+    ReleaseDryFolder(path_);
+  handle_ = Unheld;
+}
+
+bool HeldFolder::Reopen(HeldFolder &same) const {
+  same.Release();
+  if (!held() || KindAt(path_) != EntryKind::Folder)
+    return false;
+  same.handle_ = 0;
+  same.path_ = path_;
+  HoldDryFolder(same.path_);
+  same.installation_ = installation_;
+  return true;
+}
 
 EntryKind HeldFolder::Probe(const char *name, bool) const {
   std::string plain;
   if (!held() || !PlainNameOf(name, plain))
     return EntryKind::Missing;
-  return KindAt(path_ + "\\" + plain);
+  return KindAt(PathIn(path_, plain));
 }
 
-EntryKind HeldFolder::OpenSubfolder(const char *name, HeldFolder &folder) const {
+EntryKind HeldFolder::OpenSubfolder(const char *name, HeldFolder &folder, bool) const {
   folder.Release();
   std::string plain;
   if (!held() || !PlainNameOf(name, plain))
     return EntryKind::Missing;
-  EntryKind kind = KindAt(path_ + "\\" + plain);
+  EntryKind kind = KindAt(PathIn(path_, plain));
   if (kind != EntryKind::Folder)
     return kind;
   folder.handle_ = 0;
-  folder.path_ = path_ + "\\" + plain;
+  folder.path_ = PathIn(path_, plain);
+  HoldDryFolder(folder.path_);
   folder.installation_ = installation_;
   return EntryKind::Folder;
 }
@@ -79,13 +96,14 @@ bool HeldFolder::MakeSubfolder(const char *name, FolderAccess, HeldFolder &folde
   std::string plain;
   if (!held() || !PlainNameOf(name, plain))
     return false;
-  std::string path = path_ + "\\" + plain;
+  std::string path = PathIn(path_, plain);
   if (KindAt(path) != EntryKind::Missing || InDistribution(path))
     return false;
   AddDryFolder(path);
   RecordDryOperation("folder " + path);
   folder.handle_ = 0;
   folder.path_ = path;
+  HoldDryFolder(folder.path_);
   folder.installation_ = installation_;
   return true;
 }
@@ -94,8 +112,8 @@ bool HeldFolder::RemoveEmptySubfolder(const char *name) const {
   std::string plain;
   if (!held() || !PlainNameOf(name, plain))
     return false;
-  std::string path = path_ + "\\" + plain;
-  if (KindAt(path) != EntryKind::Folder || !DryFolderIsEmpty(path) || InDistribution(path))
+  std::string path = PathIn(path_, plain);
+  if (KindAt(path) != EntryKind::Folder || !DryFolderIsEmpty(path) || InDistribution(path) || DryFolderHeld(path))
     return false;
   RemoveDryPath(path);
   RecordDryOperation("remove folder " + path);
@@ -106,7 +124,7 @@ FILE *HeldFolder::CreateNew(const char *name, bool) const {
   std::string plain;
   if (!held() || !PlainNameOf(name, plain))
     return nullptr;
-  std::string path = path_ + "\\" + plain;
+  std::string path = PathIn(path_, plain);
   if (KindAt(path) != EntryKind::Missing || InDistribution(path))
     return nullptr;
   AddDryFile(path);
@@ -127,7 +145,7 @@ DeleteOutcome HeldFolder::Delete(const char *name, bool) const {
   std::string plain;
   if (!held() || !PlainNameOf(name, plain))
     return DeleteOutcome::Failed;
-  std::string path = path_ + "\\" + plain;
+  std::string path = PathIn(path_, plain);
   EntryKind kind = KindAt(path);
   if (kind == EntryKind::Folder || InDistribution(path))
     return DeleteOutcome::Failed;
@@ -139,7 +157,7 @@ DeleteOutcome HeldFolder::Delete(const char *name, bool) const {
 bool HeldFolder::ReadWhole(const char *name, std::vector<unsigned char> &bytes) const {
   std::string plain;
   bytes.clear();
-  return held() && PlainNameOf(name, plain) && ReadWholeFile((path_ + "\\" + plain).c_str(), bytes);
+  return held() && PlainNameOf(name, plain) && ReadWholeFile((PathIn(path_, plain)).c_str(), bytes);
 }
 
 void HeldFolder::SetAttributes(uint8_t) const {}

@@ -44,6 +44,17 @@ void HeldFolder::Release() {
   handle_ = Unheld;
 }
 
+bool HeldFolder::Reopen(HeldFolder &same) const {
+  same.Release();
+  int descriptor = held() ? openat(Descriptor(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (descriptor < 0)
+    return false;
+  same.handle_ = descriptor;
+  same.path_ = path_;
+  same.installation_ = installation_;
+  return true;
+}
+
 EntryKind HeldFolder::Probe(const char *name, bool) const {
   std::string plain;
   struct stat info;
@@ -54,7 +65,7 @@ EntryKind HeldFolder::Probe(const char *name, bool) const {
   return KindOf(info);
 }
 
-EntryKind HeldFolder::OpenSubfolder(const char *name, HeldFolder &folder) const {
+EntryKind HeldFolder::OpenSubfolder(const char *name, HeldFolder &folder, bool) const {
   folder.Release();
   std::string plain;
   if (!held() || !PlainNameOf(name, plain))
@@ -65,7 +76,7 @@ EntryKind HeldFolder::OpenSubfolder(const char *name, HeldFolder &folder) const 
     return kind == EntryKind::Folder ? EntryKind::Link : kind; // a folder that would not open stays unheld
   }
   folder.handle_ = descriptor;
-  folder.path_ = path_ + PathSeparator + plain;
+  folder.path_ = PathIn(path_, plain);
   folder.installation_ = installation_;
   return EntryKind::Folder;
 }

@@ -23,6 +23,7 @@
 
 #include "base/access_rules.h"
 #include "base/final_path_win.h"
+#include "base/held_folder_win.h"
 #include "base/scoped_handles.h"
 #include "base/whole_file_win.h"
 
@@ -62,7 +63,7 @@ NtCreateFileCall NtCreate() {
 // Opens or creates `name` relative to the folder `root`. Names are looked
 // up without regard to case, as Windows' own calls look them up.
 NTSTATUS OpenRelative(HANDLE root, const std::wstring &name, ACCESS_MASK access, ULONG share, ULONG disposition,
-                      ULONG options, PSECURITY_DESCRIPTOR descriptor, HANDLE &opened) {
+                      ULONG options, PSECURITY_DESCRIPTOR descriptor, HANDLE &opened, bool inheritable = false) {
   opened = INVALID_HANDLE_VALUE;
   if (!NtCreate())
     return NoSuchCall;
@@ -70,7 +71,8 @@ NTSTATUS OpenRelative(HANDLE root, const std::wstring &name, ACCESS_MASK access,
   text.Buffer = const_cast<wchar_t *>(name.c_str());
   text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
   OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, root, descriptor);
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE | (inheritable ? OBJ_INHERIT : 0), root,
+                             descriptor);
   IO_STATUS_BLOCK io = {};
   HANDLE handle = nullptr;
   NTSTATUS status = NtCreate()(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
@@ -172,10 +174,26 @@ bool HoldPathAsItStands(const char *path, HeldFolder &folder) {
 
 intptr_t NativeHandleOf(const HeldFolder &folder) { return folder.handle_; }
 
+const std::wstring &HeldFinalPath(const HeldFolder &folder) { return folder.finalPath_; }
+
 void HeldFolder::Release() {
   if (held())
     CloseHandle(Handle(handle_));
   handle_ = Unheld;
+}
+
+bool HeldFolder::Reopen(HeldFolder &same) const {
+  same.Release();
+  HANDLE opened;
+  // An empty name relative to the folder names the folder itself.
+  if (!held() || OpenRelative(Handle(handle_), std::wstring(), FolderAccessRights, HeldShare, FILE_OPEN,
+                              AsItself | FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, opened) < 0)
+    return false;
+  same.handle_ = reinterpret_cast<intptr_t>(opened);
+  same.path_ = path_;
+  same.finalPath_ = finalPath_;
+  same.installation_ = installation_;
+  return true;
 }
 
 EntryKind HeldFolder::Probe(const char *name, bool utf8) const {
@@ -198,12 +216,12 @@ EntryKind HeldFolder::Probe(const char *name, bool utf8) const {
   return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
 }
 
-EntryKind HeldFolder::OpenSubfolder(const char *name, HeldFolder &folder) const {
+EntryKind HeldFolder::OpenSubfolder(const char *name, HeldFolder &folder, bool utf8) const {
   folder.Release();
   std::wstring wide, final;
   std::string plain;
   HANDLE opened;
-  if (!held() || !WideName(name, false, wide, &plain))
+  if (!held() || !WideName(name, utf8, wide, &plain))
     return EntryKind::Missing;
   NTSTATUS status = OpenRelative(Handle(handle_), wide, FolderAccessRights, HeldShare, FILE_OPEN,
                                  AsItself | FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, opened);
@@ -217,7 +235,7 @@ EntryKind HeldFolder::OpenSubfolder(const char *name, HeldFolder &folder) const 
   if (IsReparsePoint(subfolder.get()) || !LiesAt(finalPath_, subfolder.get(), wide, final))
     return EntryKind::Link;
   folder.handle_ = reinterpret_cast<intptr_t>(opened);
-  folder.path_ = path_ + "\\" + plain;
+  folder.path_ = PathIn(path_, plain);
   folder.finalPath_ = final.empty() ? finalPath_ + L"\\" + wide : final;
   folder.installation_ = installation_;
   subfolder.release();
@@ -241,7 +259,7 @@ bool HeldFolder::MakeSubfolder(const char *name, FolderAccess access, HeldFolder
   if (!LiesAt(finalPath_, subfolder.get(), wide, final))
     return false;
   folder.handle_ = reinterpret_cast<intptr_t>(made);
-  folder.path_ = path_ + "\\" + plain;
+  folder.path_ = PathIn(path_, plain);
   folder.finalPath_ = final.empty() ? finalPath_ + L"\\" + wide : final;
   folder.installation_ = installation_;
   subfolder.release();
@@ -347,8 +365,7 @@ bool HeldFolder::MakeOwn() const {
   if (!held())
     return false;
   // The held handle carries no right to read or change permissions; the
-  // folder is opened again through it (an empty name relative to it names
-  // the folder itself, and no path).
+  // folder is opened again through it, by no path (as Reopen does).
   HANDLE reopened;
   if (OpenRelative(Handle(handle_), std::wstring(), READ_CONTROL | WRITE_DAC | WRITE_OWNER, HeldShare, FILE_OPEN,
                    AsItself | FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, reopened) < 0)
@@ -386,4 +403,33 @@ void SetFileTimeAndAttributes(FILE *file, uint16_t dosDate, uint16_t dosTime, bo
   if (converted || kept) // read-only, hidden, system, archive
     SetTimesAndAttributesThroughHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))),
                                        converted ? &utc : nullptr, kept);
+}
+
+HANDLE OpenHeldFolderToDelete(const HeldFolder &folder) {
+  HANDLE opened;
+  if (!folder.held() || OpenRelative(Handle(NativeHandleOf(folder)), std::wstring(),
+                                     DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, HeldShare, FILE_OPEN,
+                                     AsItself | FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, opened,
+                                     true) < 0)
+    return nullptr;
+  return opened;
+}
+
+HANDLE OpenFileToDelete(const HeldFolder &folder, const char *name) {
+  std::wstring wide;
+  HANDLE opened;
+  if (!folder.held() || !WideName(name, false, wide) ||
+      OpenRelative(Handle(NativeHandleOf(folder)), wide,
+                   DELETE | FILE_READ_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, AnyShare, FILE_OPEN,
+                   AsItself | FILE_NON_DIRECTORY_FILE, nullptr, opened, true) < 0)
+    return nullptr;
+  if (IsReparsePoint(opened) || !LiesAt(HeldFinalPath(folder), opened, wide)) {
+    CloseHandle(opened);
+    return nullptr;
+  }
+  return opened;
+}
+
+bool RenameInHeldFolder(HANDLE file, const HeldFolder &folder, const std::wstring &name) {
+  return folder.held() && RenameThroughHandle(file, Handle(NativeHandleOf(folder)), name);
 }

@@ -23,21 +23,35 @@ const char NoUninstallInfo[] = "UNSETUP.CTL error, no uninstall info.";
 const char BadLog[] = "Error in UNSETUP.CTL file.";
 
 // The removal walk's platform operations as the uninstaller gives them: the
-// installer's own, with three differences. The program file is left for the
-// copy that removes it after the end; an entry is deleted only when its
-// "Folder" value names this folder, so that a log naming another product's
-// entry removes only its own files; and the shell hears of every folder and
-// shortcut that went.
+// installer's own, with four differences. The program file is left for the
+// copy that removes it after the end, and that copy is started before the
+// log goes, so that from then on, cut off or not, the program goes too; an
+// entry is deleted only when its "Folder" value names this folder, so that
+// a log naming another product's entry removes only its own files; and the
+// shell hears of every folder and shortcut that went.
 struct Uninstaller {
   RemovalOperations platform;
   HKEY uninstallKey;
-  std::string program; // normalised, like the paths the walk passes
+  std::string program; // normalised, like the paths the walk passes; its path now, once renamed
   std::string folder;
   std::string group;
   bool programListed = false;
+  bool selfRemovalStarted = false;
+  bool selfRemovalFailed = false;
 };
 
-bool Exists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+// Hands the program to the copy that removes it (see self_removal_win.h).
+void StartOwnRemoval(Uninstaller &self) {
+  if (!self.programListed || self.selfRemovalStarted || self.selfRemovalFailed)
+    return;
+  std::string programNow;
+  if (StartSelfRemoval(self.program, self.folder, programNow)) {
+    self.selfRemovalStarted = true;
+    self.program = programNow;
+  } else {
+    self.selfRemovalFailed = true;
+  }
+}
 
 DeleteOutcome DeleteFileOp(void *context, const char *path, const char *folder, bool utf8) {
   Uninstaller &self = *static_cast<Uninstaller *>(context);
@@ -45,6 +59,8 @@ DeleteOutcome DeleteFileOp(void *context, const char *path, const char *folder, 
     self.programListed = true;
     return DeleteOutcome::Deleted;
   }
+  if (!utf8 && EqualIgnoringAsciiCase(path, self.folder + "\\unsetup.ctl"))
+    StartOwnRemoval(self);
   DeleteOutcome outcome = self.platform.deleteFile(self.platform.context, path, folder, utf8);
   if (outcome == DeleteOutcome::Deleted && !utf8 && !self.group.empty() &&
       PathIsDirectlyInside(path, self.group.c_str()))
@@ -52,12 +68,12 @@ DeleteOutcome DeleteFileOp(void *context, const char *path, const char *folder, 
   return outcome;
 }
 
-void RemoveEmptyFolderOp(void *context, const char *path, const char *folder) {
+bool RemoveEmptyFolderOp(void *context, const char *path, const char *folder) {
   Uninstaller &self = *static_cast<Uninstaller *>(context);
-  bool existed = Exists(path);
-  self.platform.removeEmptyFolder(self.platform.context, path, folder);
-  if (existed && !Exists(path))
+  bool removed = self.platform.removeEmptyFolder(self.platform.context, path, folder);
+  if (removed)
     SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHA, path, nullptr);
+  return removed;
 }
 
 // True when the entry is not there (nothing to delete) or names `folder`.
@@ -82,11 +98,6 @@ bool DeleteEntryOp(void *context, const char *name) {
   Uninstaller &self = *static_cast<Uninstaller *>(context);
   return EntryNamesFolderOrIsGone(self.uninstallKey, name, self.folder) &&
          self.platform.deleteEntry(self.platform.context, name);
-}
-
-bool CrossesLinkOp(void *context, const char *path, size_t from, bool utf8) {
-  Uninstaller &self = *static_cast<Uninstaller *>(context);
-  return self.platform.crossesLink(self.platform.context, path, from, utf8);
 }
 
 // This program's full path, in its long form, as the log names it.
@@ -119,7 +130,7 @@ bool HoldsOtherFiles(const std::string &folder, const std::string &program, bool
 }
 
 void RemoveEmptyGroupFolder(const std::string &group) {
-  if (!group.empty() && RemoveDirectoryA(group.c_str()))
+  if (!group.empty() && RemoveFolderIfEmpty(group.c_str(), ""))
     SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHA, group.c_str(), nullptr);
 }
 
@@ -150,7 +161,7 @@ int RunUninstall() {
   RemovalScope scope = RemovalScopeOf(folder.c_str(), title.c_str());
   Uninstaller self{WindowsRemovalOperations(uninstallKey.get()), uninstallKey.get(), program, folder,
                    scope.startMenuGroup};
-  RemovalOperations operations{&self, DeleteFileOp, RemoveEmptyFolderOp, DeleteEntryOp, CrossesLinkOp};
+  RemovalOperations operations{&self, DeleteFileOp, RemoveEmptyFolderOp, DeleteEntryOp};
   RemovalResult result = RemoveLoggedItems(log.data(), log.size(), scope, RemovalMode::RemoveAll, {}, operations);
   if (result.invalidRecord) {
     ShowMessage(BadLog);
@@ -161,10 +172,10 @@ int RunUninstall() {
   // there may not list it. It must not outlive the last game in it.
   RemoveEmptyGroupFolder(scope.startMenuGroup);
 
-  unsigned failures = result.failures;
-  bool kept = HoldsOtherFiles(folder, program, self.programListed);
-  if (self.programListed && !StartSelfRemoval(program, folder))
-    failures++;
+  // A log without its own record leaves the program to be handed over now.
+  StartOwnRemoval(self);
+  unsigned failures = result.failures + (self.selfRemovalFailed ? 1 : 0);
+  bool kept = HoldsOtherFiles(folder, self.program, self.programListed);
   if (failures > 0) {
     ShowMessage("Warning: some items were not removed.");
     return 2;

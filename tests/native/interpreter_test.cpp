@@ -3,6 +3,8 @@
 // files they copy, the log records, the messages and the result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "script/product_install.h"
 #include "tests/native/dry_interpreter_fixture.h"
 #include "tests/support/zip_builder.h"
@@ -188,6 +190,30 @@ TEST_F(ScriptHandling, AProductFolderOutsideTheInstallFolderIsRefused) {
     EXPECT_FALSE(InstallProduct(DryInstallHost()));
     EXPECT_EQ(Messages(), Lines{c.message});
     EXPECT_EQ(Changes(), Lines{});
+  }
+}
+
+// A product folder that was there before its install (someone else may
+// have made it) is made the installation's own before anything goes in; one
+// the install makes has those permissions from the start, and an install
+// folder that was there is the administrator's choice and stays as it is.
+TEST_F(ScriptHandling, AProductFolderThatWasThereIsMadeTheInstallationsOwnFirst) {
+  Dist("README.TXT", "read me");
+  const std::string script = "Test Game\nV=1.0\nF=GAME\nC=README.TXT=a.txt\n";
+  for (bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "existed" : "made");
+    SetUp();
+    if (!existed)
+      RemoveDryPath(ProductFolder);
+    AttachScript(reinterpret_cast<const unsigned char *>(script.data()), static_cast<uint32_t>(script.size()));
+    operationsBefore_ = DryOperations().size();
+    EXPECT_TRUE(InstallProduct(DryInstallHost()));
+    Lines files;
+    for (const std::string &change : Changes())
+      if (change.compare(0, 9, "registry ") != 0)
+        files.push_back(change);
+    EXPECT_EQ(files, (Lines{existed ? "own ~\\QMG\\GAME" : "folder ~\\QMG\\GAME", "file ~\\QMG\\GAME\\unsetup.ctl",
+                            "copy dist/README.TXT > ~\\QMG\\GAME\\a.txt"}));
   }
 }
 
