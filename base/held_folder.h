@@ -105,6 +105,11 @@ private:
   // what is held to another process (base/held_folder_win.h).
   friend intptr_t NativeHandleOf(const HeldFolder &folder);
   friend const std::wstring &HeldFinalPath(const HeldFolder &folder);
+  friend EntryKind OpenSubfolderToDelete(const HeldFolder &parent, const char *name, HeldFolder &folder);
+  // OpenSubfolder with more rights on the folder (Windows access bits), and
+  // a handle another process may inherit.
+  EntryKind OpenSubfolderWith(const char *name, HeldFolder &folder, bool utf8, uint32_t moreAccess,
+                              bool inheritable) const;
   static constexpr intptr_t Unheld = -1;
 
   intptr_t handle_ = Unheld; // the platform's handle of the folder (a HANDLE, a descriptor, or 0 on the dry machine)

@@ -217,14 +217,20 @@ EntryKind HeldFolder::Probe(const char *name, bool utf8) const {
 }
 
 EntryKind HeldFolder::OpenSubfolder(const char *name, HeldFolder &folder, bool utf8) const {
+  return OpenSubfolderWith(name, folder, utf8, 0, false);
+}
+
+EntryKind HeldFolder::OpenSubfolderWith(const char *name, HeldFolder &folder, bool utf8, uint32_t moreAccess,
+                                        bool inheritable) const {
   folder.Release();
   std::wstring wide, final;
   std::string plain;
   HANDLE opened;
   if (!held() || !WideName(name, utf8, wide, &plain))
     return EntryKind::Missing;
-  NTSTATUS status = OpenRelative(Handle(handle_), wide, FolderAccessRights, HeldShare, FILE_OPEN,
-                                 AsItself | FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, opened);
+  NTSTATUS status = OpenRelative(Handle(handle_), wide, FolderAccessRights | moreAccess, HeldShare, FILE_OPEN,
+                                 AsItself | FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, opened,
+                                 inheritable);
   if (IsGone(status))
     return EntryKind::Missing;
   if (status == NotADirectory)
@@ -405,23 +411,17 @@ void SetFileTimeAndAttributes(FILE *file, uint16_t dosDate, uint16_t dosTime, bo
                                        converted ? &utc : nullptr, kept);
 }
 
-HANDLE OpenHeldFolderToDelete(const HeldFolder &folder) {
-  HANDLE opened;
-  if (!folder.held() || OpenRelative(Handle(NativeHandleOf(folder)), std::wstring(),
-                                     DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, HeldShare, FILE_OPEN,
-                                     AsItself | FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, opened,
-                                     true) < 0)
-    return nullptr;
-  return opened;
+EntryKind OpenSubfolderToDelete(const HeldFolder &parent, const char *name, HeldFolder &folder) {
+  return parent.OpenSubfolderWith(name, folder, false, DELETE | FILE_WRITE_ATTRIBUTES, true);
 }
 
-HANDLE OpenFileToDelete(const HeldFolder &folder, const char *name) {
+HANDLE OpenFileToDelete(const HeldFolder &folder, const char *name, bool inheritable) {
   std::wstring wide;
   HANDLE opened;
   if (!folder.held() || !WideName(name, false, wide) ||
       OpenRelative(Handle(NativeHandleOf(folder)), wide,
                    DELETE | FILE_READ_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, AnyShare, FILE_OPEN,
-                   AsItself | FILE_NON_DIRECTORY_FILE, nullptr, opened, true) < 0)
+                   AsItself | FILE_NON_DIRECTORY_FILE, nullptr, opened, inheritable) < 0)
     return nullptr;
   if (IsReparsePoint(opened) || !LiesAt(HeldFinalPath(folder), opened, wide)) {
     CloseHandle(opened);

@@ -9,15 +9,18 @@
 
 #include "base/held_folder.h"
 
-// The held folder itself, opened once more with the right to delete it,
-// inheritable, and shared with no one who would delete or rename it. Null
-// when it cannot be.
-HANDLE OpenHeldFolderToDelete(const HeldFolder &folder);
+// Holds the real folder `name` in `parent` as OpenSubfolder does, and
+// besides with the right to delete it, in a handle another process may
+// inherit: a folder another process deletes once this one has ended. While
+// it is held so, no other held folder can be opened on it (they share no
+// deletion).
+EntryKind OpenSubfolderToDelete(const HeldFolder &parent, const char *name, HeldFolder &folder);
 
 // The file `name` in the held folder, opened as itself (a link at the name
 // is the link), checked to lie there, with the rights to read, delete and
-// rename it, inheritable. Null when it cannot be, or lies elsewhere.
-HANDLE OpenFileToDelete(const HeldFolder &folder, const char *name);
+// rename it; with `inheritable`, in a handle another process started later
+// inherits. Null when it cannot be, or lies elsewhere.
+HANDLE OpenFileToDelete(const HeldFolder &folder, const char *name, bool inheritable);
 
 // Gives the file open in `file` the new name `name` in the held folder
 // `folder`, where nothing of that name may be. False when that failed.

@@ -135,19 +135,20 @@ bool StartSelfRemoval(const std::string &program, const std::string &folder, std
   // A current folder inside the product folder would keep it open.
   SetCurrentDirectoryA(tempParent.c_str());
   std::string copy = tempFolder + "\\unsetup.exe";
-  // The product folder is held as a real folder, and the program opened in
-  // it as itself, by its name alone.
-  HeldFolder productFolder;
-  std::string name = program.substr(program.find_last_of('\\') + 1);
-  bool started = HoldRealFolder(folder.c_str(), productFolder) == EntryKind::Folder;
-  HeldHandle folderHandle(started ? OpenHeldFolderToDelete(productFolder) : nullptr);
-  HeldHandle programHandle(folderHandle.valid() ? OpenFileToDelete(productFolder, name.c_str()) : nullptr);
+  // The product folder is held as a real folder, to be deleted, and the
+  // program opened in it as itself, by its name alone.
+  HeldFolder parent, productFolder;
+  std::string folderName, name = program.substr(program.find_last_of('\\') + 1);
+  bool started = HoldParentOf(folder.c_str(), parent, folderName) &&
+                 OpenSubfolderToDelete(parent, folderName.c_str(), productFolder) == EntryKind::Folder;
+  HANDLE folderHandle = reinterpret_cast<HANDLE>(NativeHandleOf(productFolder));
+  HeldHandle programHandle(started ? OpenFileToDelete(productFolder, name.c_str(), true) : nullptr);
   HANDLE process = nullptr;
   started = programHandle.valid() && DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
                                                      &process, SYNCHRONIZE, TRUE, 0);
   HeldHandle processHandle(process);
   started = started && CopyFromHandle(programHandle.get(), copy) &&
-            StartCopy(copy, tempParent, process, programHandle.get(), folderHandle.get());
+            StartCopy(copy, tempParent, process, programHandle.get(), folderHandle);
   if (!started) {
     DeleteFileA(copy.c_str());
     RemoveDirectoryA(tempFolder.c_str());

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "base/final_path_win.h"
+#include "base/held_folder_win.h"
 #include "base/path_rules.h"
 #include "base/scoped_handles.h"
 #include "base/setup_state.h"
+#include "base/uninstall_log.h"
 #include "base/user_interface.h"
 #include "script/removal_walk.h"
 #include "script/removal_win.h"
-#include "base/uninstall_log.h"
 #include "unsetup/self_removal_win.h"
 #include "unsetup/uninstall_prompts.h"
 
@@ -38,7 +40,28 @@ struct Uninstaller {
   bool programListed = false;
   bool selfRemovalStarted = false;
   bool selfRemovalFailed = false;
+  bool othersKept = false; // files the installer did not make stay in the folder
 };
+
+// True when the folder holds anything besides `program` (when that is still
+// to go) and the log, which goes with it. A listing by path: it only
+// decides what the last box says.
+bool HoldsOtherFiles(const std::string &folder, const std::string &program, bool programToGo) {
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE)
+    return false;
+  std::string programName = program.substr(program.find_last_of('\\') + 1);
+  bool others = false;
+  do {
+    std::string name = entry.cFileName;
+    if (name != "." && name != ".." && !EqualIgnoringAsciiCase(name, "unsetup.ctl") &&
+        !(programToGo && EqualIgnoringAsciiCase(name, programName)))
+      others = true;
+  } while (!others && FindNextFileA(search, &entry));
+  FindClose(search);
+  return others;
+}
 
 // Hands the program to the copy that removes it (see self_removal_win.h).
 void StartOwnRemoval(Uninstaller &self) {
@@ -53,6 +76,27 @@ void StartOwnRemoval(Uninstaller &self) {
   }
 }
 
+// The log is opened to be deleted first, and the program handed over, and
+// only then is the log deleted: the copy holds the product folder to
+// delete it, and no folder can be held there after that.
+DeleteOutcome DeleteLogAfterHandingOver(Uninstaller &self) {
+  // Once the copy holds the folder it cannot be listed: what stays in it
+  // besides the program and the log is known now.
+  self.othersKept = HoldsOtherFiles(self.folder, self.program, self.programListed);
+  HeldFolder folder;
+  bool held = HoldRealFolder(self.folder.c_str(), folder) == EntryKind::Folder;
+  HANDLE log = held ? OpenFileToDelete(folder, "unsetup.ctl", false) : nullptr;
+  bool gone = held && !log && folder.Probe("unsetup.ctl") == EntryKind::Missing;
+  folder.Release();
+  ReleaseRemovalFolders();
+  StartOwnRemoval(self);
+  if (!log)
+    return gone ? DeleteOutcome::AlreadyGone : DeleteOutcome::Failed;
+  bool deleted = DeleteThroughHandle(log) || (ClearReadOnlyThroughHandle(log) && DeleteThroughHandle(log));
+  CloseHandle(log);
+  return deleted ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
+}
+
 DeleteOutcome DeleteFileOp(void *context, const char *path, const char *folder, bool utf8) {
   Uninstaller &self = *static_cast<Uninstaller *>(context);
   if (!utf8 && EqualIgnoringAsciiCase(path, self.program)) {
@@ -60,7 +104,7 @@ DeleteOutcome DeleteFileOp(void *context, const char *path, const char *folder, 
     return DeleteOutcome::Deleted;
   }
   if (!utf8 && EqualIgnoringAsciiCase(path, self.folder + "\\unsetup.ctl"))
-    StartOwnRemoval(self);
+    return DeleteLogAfterHandingOver(self);
   DeleteOutcome outcome = self.platform.deleteFile(self.platform.context, path, folder, utf8);
   if (outcome == DeleteOutcome::Deleted && !utf8 && !self.group.empty() &&
       PathIsDirectlyInside(path, self.group.c_str()))
@@ -111,24 +155,6 @@ bool OwnProgramPath(std::string &program) {
          program.find('\\') != std::string::npos;
 }
 
-// True when the folder holds anything besides `program` (when that is still
-// to go).
-bool HoldsOtherFiles(const std::string &folder, const std::string &program, bool programToGo) {
-  WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE)
-    return false;
-  std::string programName = program.substr(program.find_last_of('\\') + 1);
-  bool others = false;
-  do {
-    std::string name = entry.cFileName;
-    if (name != "." && name != ".." && !(programToGo && EqualIgnoringAsciiCase(name, programName)))
-      others = true;
-  } while (!others && FindNextFileA(search, &entry));
-  FindClose(search);
-  return others;
-}
-
 void RemoveEmptyGroupFolder(const std::string &group) {
   if (!group.empty() && RemoveFolderIfEmpty(group.c_str(), ""))
     SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHA, group.c_str(), nullptr);
@@ -173,9 +199,11 @@ int RunUninstall() {
   RemoveEmptyGroupFolder(scope.startMenuGroup);
 
   // A log without its own record leaves the program to be handed over now.
+  if (!self.selfRemovalStarted && !self.selfRemovalFailed)
+    self.othersKept = HoldsOtherFiles(folder, self.program, self.programListed);
   StartOwnRemoval(self);
   unsigned failures = result.failures + (self.selfRemovalFailed ? 1 : 0);
-  bool kept = HoldsOtherFiles(folder, self.program, self.programListed);
+  bool kept = self.othersKept;
   if (failures > 0) {
     ShowMessage("Warning: some items were not removed.");
     return 2;
