@@ -41,10 +41,6 @@ void NotifyFolderMade(const char *path);
 // not reported: the caller has logged the file.
 void CopyFileReplacing(const char *source, const char *destination);
 
-// Deletes a file as itself, through the held folder it lies in, if it can;
-// failures are not reported.
-void DeleteFileQuietly(const char *path);
-
 // Converts a path in the ANSI code page to UTF-8 (unchanged on POSIX).
 bool AnsiToUtf8(const char *ansi, char *utf8, size_t capacity);
 

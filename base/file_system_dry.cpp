@@ -81,13 +81,6 @@ void CopyFileReplacing(const char *source, const char *destination) {
   RecordDryOperation("copy " + std::string(source) + " > " + path);
 }
 
-void DeleteFileQuietly(const char *path) {
-  HeldFolder folder;
-  std::string name;
-  if (HoldParentOf(path, folder, name))
-    folder.Delete(name.c_str());
-}
-
 bool AnsiToUtf8(const char *ansi, char *utf8, size_t capacity) {
   size_t length = strlen(ansi);
   if (length >= capacity)

@@ -69,13 +69,6 @@ void CopyFileReplacing(const char *source, const char *destination) {
     folder.Delete(name.c_str());
 }
 
-void DeleteFileQuietly(const char *path) {
-  HeldFolder folder;
-  std::string name;
-  if (HoldParentOf(path, folder, name))
-    folder.Delete(name.c_str());
-}
-
 bool AnsiToUtf8(const char *ansi, char *utf8, size_t capacity) {
   wchar_t wide[1024];
   int units = MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide, 1024);

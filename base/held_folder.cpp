@@ -192,6 +192,13 @@ bool HoldParentOf(const char *path, HeldFolder &folder, std::string &name) {
   return !IsRoot(trimmed) && SplitLast(trimmed, parent, name) && HoldFolderAt(parent.c_str(), folder);
 }
 
+void DeleteFileQuietly(const char *path) {
+  HeldFolder folder;
+  std::string name;
+  if (HoldParentOf(path, folder, name))
+    folder.Delete(name.c_str());
+}
+
 HeldFolder::~HeldFolder() { Release(); }
 
 HeldFolder::HeldFolder(HeldFolder &&other) noexcept

@@ -152,6 +152,10 @@ EntryKind HoldRealFolder(const char *path, HeldFolder &folder);
 // `path` has no last name.
 bool HoldParentOf(const char *path, HeldFolder &folder, std::string &name);
 
+// Deletes the file at `path` as itself, through the held folder it lies in
+// (HoldParentOf), if it can; failures are not reported.
+void DeleteFileQuietly(const char *path);
+
 // Sets the last-write and last-access time of a file that a held folder
 // created and that is still open, from a DOS date and time taken as local
 // time, and with `setAttributes` its DOS attributes (read-only, hidden,

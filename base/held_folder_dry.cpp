@@ -25,24 +25,11 @@ bool InDistribution(const std::string &path) {
   return length > 0 && path.compare(0, length, SourceFolder) == 0;
 }
 
-// The dry machine holds no links: what it knows is a file or a folder.
-EntryKind KindAt(const std::string &path) {
-  switch (QueryPathKind(path.c_str())) {
-  case PathKind::File:
-    return EntryKind::File;
-  case PathKind::Folder:
-    return EntryKind::Folder;
-  case PathKind::Missing:
-    break;
-  }
-  return EntryKind::Missing;
-}
-
 } // namespace
 
 bool HoldPathAsItStands(const char *path, HeldFolder &folder) {
   folder.Release();
-  if (KindAt(path) != EntryKind::Folder)
+  if (QueryEntryKind(path) != EntryKind::Folder)
     return false;
   folder.handle_ = 0;
   folder.path_ = path;
@@ -60,7 +47,7 @@ void HeldFolder::Release() {
 
 bool HeldFolder::Reopen(HeldFolder &same) const {
   same.Release();
-  if (!held() || KindAt(path_) != EntryKind::Folder)
+  if (!held() || QueryEntryKind(path_.c_str()) != EntryKind::Folder)
     return false;
   same.handle_ = 0;
   same.path_ = path_;
@@ -73,7 +60,7 @@ EntryKind HeldFolder::Probe(const char *name, bool) const {
   std::string plain;
   if (!held() || !PlainNameOf(name, plain))
     return EntryKind::Missing;
-  return KindAt(PathIn(path_, plain));
+  return QueryEntryKind(PathIn(path_, plain).c_str());
 }
 
 EntryKind HeldFolder::OpenSubfolder(const char *name, HeldFolder &folder, bool) const {
@@ -81,7 +68,7 @@ EntryKind HeldFolder::OpenSubfolder(const char *name, HeldFolder &folder, bool) 
   std::string plain;
   if (!held() || !PlainNameOf(name, plain))
     return EntryKind::Missing;
-  EntryKind kind = KindAt(PathIn(path_, plain));
+  EntryKind kind = QueryEntryKind(PathIn(path_, plain).c_str());
   if (kind != EntryKind::Folder)
     return kind;
   folder.handle_ = 0;
@@ -97,7 +84,7 @@ bool HeldFolder::MakeSubfolder(const char *name, FolderAccess, HeldFolder &folde
   if (!held() || !PlainNameOf(name, plain))
     return false;
   std::string path = PathIn(path_, plain);
-  if (KindAt(path) != EntryKind::Missing || InDistribution(path))
+  if (QueryEntryKind(path.c_str()) != EntryKind::Missing || InDistribution(path))
     return false;
   AddDryFolder(path);
   RecordDryOperation("folder " + path);
@@ -113,7 +100,8 @@ bool HeldFolder::RemoveEmptySubfolder(const char *name) const {
   if (!held() || !PlainNameOf(name, plain))
     return false;
   std::string path = PathIn(path_, plain);
-  if (KindAt(path) != EntryKind::Folder || !DryFolderIsEmpty(path) || InDistribution(path) || DryFolderHeld(path))
+  if (QueryEntryKind(path.c_str()) != EntryKind::Folder || !DryFolderIsEmpty(path) || InDistribution(path) ||
+      DryFolderHeld(path))
     return false;
   RemoveDryPath(path);
   RecordDryOperation("remove folder " + path);
@@ -125,7 +113,7 @@ FILE *HeldFolder::CreateNew(const char *name, bool) const {
   if (!held() || !PlainNameOf(name, plain))
     return nullptr;
   std::string path = PathIn(path_, plain);
-  if (KindAt(path) != EntryKind::Missing || InDistribution(path))
+  if (QueryEntryKind(path.c_str()) != EntryKind::Missing || InDistribution(path))
     return nullptr;
   AddDryFile(path);
   RecordDryOperation("file " + path);
@@ -146,7 +134,7 @@ DeleteOutcome HeldFolder::Delete(const char *name, bool) const {
   if (!held() || !PlainNameOf(name, plain))
     return DeleteOutcome::Failed;
   std::string path = PathIn(path_, plain);
-  EntryKind kind = KindAt(path);
+  EntryKind kind = QueryEntryKind(path.c_str());
   if (kind == EntryKind::Folder || InDistribution(path))
     return DeleteOutcome::Failed;
   RemoveDryPath(path);

@@ -88,7 +88,9 @@ DeleteOutcome DeleteLoggedFile(void *, const char *path, const char *folder, boo
 
 bool RemoveEmptyFolder(void *, const char *path, const char *folder) { return RemoveFolderIfEmpty(path, folder); }
 
-RemovalOperations Removal(void *) { return RemovalOperations{nullptr, DeleteLoggedFile, RemoveEmptyFolder, DeleteEntry}; }
+RemovalOperations Removal(void *) {
+  return RemovalOperations{nullptr, DeleteLoggedFile, RemoveEmptyFolder, DeleteEntry};
+}
 
 // The entry's display details are the list of installed programs' concern
 // alone: nothing reads them back, and a dry run leaves them out.
