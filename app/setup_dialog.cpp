@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "app/install_run.h"
+#include "base/distribution_files.h"
 #include "base/file_system.h"
 #include "base/path_rules.h"
-#include "base/scoped_handles.h"
 #include "base/setup_state.h"
 #include "base/setup_state_win.h"
 #include "base/user_interface.h"
@@ -25,10 +25,7 @@ namespace {
 // Raw text of the install-folder edit.
 char FolderText[PathCapacity];
 
-bool PackagePresent(const char *path) {
-  QuietDriveErrors quiet;
-  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-}
+bool PackagePresent(const char *path) { return DistributionFileKind(path) != PathKind::Missing; }
 
 void OfferProduct(const char *title, int slot) {
   HWND list = GetDlgItem(SetupDialog, IDC_PRODUCT_LIST);

@@ -9,7 +9,7 @@
 
 namespace {
 
-// By key: upper-cased, "\" only, no trailing separator. 0 marks a path
+// By key: upper-cased, single "\" only, no trailing separator. 0 marks a path
 // deleted by the run (hiding what the disk has there), 1 a file, 2 a folder.
 std::map<std::string, int> Paths;
 std::vector<std::pair<std::string, std::string>> DiskFolders; // key, path as given
@@ -22,6 +22,8 @@ size_t CutAfter = 0;
 bool VolumeFull = false;
 std::map<std::string, int> Held; // by key: how many held folders are open on it
 
+// A run of separators is one, as Windows reads it (C:\\GAME is C:\GAME),
+// apart from the two that start a share's name.
 std::string KeyOf(const std::string &path) {
   std::string key;
   for (char c : path) {
@@ -29,8 +31,6 @@ std::string KeyOf(const std::string &path) {
       c = '\\';
     if (c >= 'a' && c <= 'z')
       c = static_cast<char>(c - 'a' + 'A');
-    // Windows reads a run of separators as one ("C:\\X" is "C:\X"), past
-    // the two that start a share's name.
     if (c == '\\' && key.size() > 1 && key.back() == '\\')
       continue;
     key += c;

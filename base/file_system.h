@@ -35,10 +35,11 @@ bool MakeFolder(const char *path);
 void NotifyFolderMade(const char *path);
 
 // Copies a file in place of whatever file is at `destination`, through the
-// held folder it lies in (base/held_folder.h): reads the source and writes
-// a new, writable file made as HeldFolder::Replace makes it, with the
-// source's last-write time. A copy that fails leaves no file. Failures are
-// not reported: the caller has logged the file.
+// held folder it lies in (base/held_folder.h): reads the source, a
+// distribution file (base/distribution_files.h), and writes a new, writable
+// file made as HeldFolder::Replace makes it, with the source's last-write
+// time (a bundle member: the bundle's). A copy that fails leaves no file.
+// Failures are not reported: the caller has logged the file.
 void CopyFileReplacing(const char *source, const char *destination);
 
 // Converts a path in the ANSI code page to UTF-8 (unchanged on POSIX).

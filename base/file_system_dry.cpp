@@ -1,7 +1,7 @@
-// The file system of a dry run (base/dry_machine.h): the distribution folder
-// is read from the disk, everything else is answered from memory, and each
-// change is recorded instead of made, through the dry machine's held folders
-// (base/held_folder_dry.cpp).
+// The file system of a dry run (base/dry_machine.h): the distribution, a
+// folder or a bundle, is read from the disk, everything else is answered
+// from memory, and each change is recorded instead of made, through the dry
+// machine's held folders (base/held_folder_dry.cpp).
 #include "base/file_system.h"
 
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/distribution_files.h"
 #include "base/dry_machine.h"
 #include "base/held_folder.h"
 #include "base/setup_state.h"
@@ -67,11 +68,12 @@ void NotifyFolderMade(const char *) {}
 // A copy is recorded as one line, source and destination, made in the
 // folder that holds the destination.
 void CopyFileReplacing(const char *source, const char *destination) {
-  if (InDistribution(source) && QueryPathKind(source) != PathKind::File)
+  bool present = DistributionFileKind(source) == PathKind::File;
+  if (InDistribution(source) && !present)
     NoteDryMissingSource(source);
   HeldFolder folder;
   std::string name, plain;
-  if (QueryPathKind(source) != PathKind::File || !HoldParentOf(destination, folder, name) ||
+  if (!present || !HoldParentOf(destination, folder, name) ||
       !PlainNameOf(name.c_str(), plain) || folder.Probe(plain.c_str()) == EntryKind::Folder)
     return;
   std::string path = PathIn(folder.path(), plain);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/distribution_files.h"
+#include "base/file_span.h"
 #include "base/held_folder.h"
 
 const char PathSeparator = '/';
@@ -33,24 +35,26 @@ bool MakeFolder(const char *path) { return mkdir(path, 0777) == 0; }
 void NotifyFolderMade(const char *) {}
 
 void CopyFileReplacing(const char *source, const char *destination) {
-  FILE *in = fopen(source, "rb");
-  if (!in)
+  FileSpan in;
+  if (!OpenDistributionFile(source, in))
     return;
   HeldFolder folder;
   std::string name;
   FILE *out = HoldParentOf(destination, folder, name) ? folder.Replace(name.c_str()) : nullptr;
   bool copied = out != nullptr;
   char chunk[65536];
-  size_t got;
-  while (copied && (got = fread(chunk, 1, sizeof chunk, in)) > 0)
-    copied = fwrite(chunk, 1, got, out) == got;
-  copied = copied && !ferror(in) && fflush(out) == 0;
+  for (uint64_t at = 0; copied && at < in.Size();) {
+    size_t got = in.ReadAt(at, chunk, sizeof chunk);
+    copied = got > 0 && fwrite(chunk, 1, got, out) == got;
+    at += got;
+  }
+  copied = copied && fflush(out) == 0;
+  // The copy keeps the source's times; a member of a bundle, the bundle's.
   struct stat info;
-  if (copied && fstat(fileno(in), &info) == 0) {
+  if (copied && fstat(static_cast<int>(in.Native()), &info) == 0) {
     struct timespec times[2] = {info.st_atim, info.st_mtim};
     futimens(fileno(out), times);
   }
-  fclose(in);
   if (out)
     fclose(out);
   if (out && !copied)

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "base/distribution_files.h"
+#include "base/file_span.h"
 #include "base/held_folder.h"
 #include "base/scoped_handles.h"
 
@@ -39,9 +41,8 @@ void NotifyFolderMade(const char *path) { SHChangeNotify(SHCNE_MKDIR, SHCNF_PATH
 
 void CopyFileReplacing(const char *source, const char *destination) {
   QuietDriveErrors quiet;
-  ScopedFile in(CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!in.valid())
+  FileSpan in;
+  if (!OpenDistributionFile(source, in))
     return;
   HeldFolder folder;
   std::string name;
@@ -50,19 +51,16 @@ void CopyFileReplacing(const char *source, const char *destination) {
     return;
   static char chunk[64 * 1024];
   bool copied = true;
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(in.get(), chunk, sizeof chunk, &got, nullptr) || (got > 0 && fwrite(chunk, 1, got, out) != got)) {
-      copied = false;
-      break;
-    }
-    if (got == 0)
-      break;
+  for (uint64_t at = 0; copied && at < in.Size();) {
+    size_t got = in.ReadAt(at, chunk, sizeof chunk);
+    copied = got > 0 && fwrite(chunk, 1, got, out) == got;
+    at += got;
   }
   copied = fflush(out) == 0 && copied;
-  // The copy keeps the source's last-write time, as copies do.
+  // The copy keeps the source's last-write time, as copies do; a member of
+  // a bundle, the bundle's.
   FILETIME written;
-  if (copied && GetFileTime(in.get(), nullptr, nullptr, &written))
+  if (copied && GetFileTime(reinterpret_cast<HANDLE>(in.Native()), nullptr, nullptr, &written))
     SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out))), nullptr, nullptr, &written);
   fclose(out);
   if (!copied)

@@ -64,8 +64,13 @@ bool WalkLogBackwards(const unsigned char *log, size_t size,
                       bool (*act)(char kind, const char *text, void *context), void *context) {
   while (size > 0 && log[size - 1] != '\0')
     size--; // a torn last record
+  size_t complete = size;
   while (size > 1 && log[size - 2] == '\0')
     size--; // NULs where data never came
+  // NULs alone follow no record: they are empty records, as two NULs in a
+  // row always are, and no log of this installer's.
+  if (size == 1 && complete > 1 && log[0] == '\0')
+    return false;
   if (size <= 1)
     return true;
   size_t p = size - 1; // on the NUL that ends the newest record

@@ -42,7 +42,8 @@ void ObserveLogRecords(void (*observer)(char kind, const char *text, void *conte
 // last NUL (a record whose end never reached the disk) and NULs after the
 // last record's own (room the file system gave the file whose data never
 // came; the writer never writes an empty record) are passed over, and the
-// records before them are walked.
+// records before them are walked. More than one NUL with no record before
+// them is no torn log but empty records: invalid.
 bool WalkLogBackwards(const unsigned char *log, size_t size,
                       bool (*act)(char kind, const char *text, void *context), void *context);
 

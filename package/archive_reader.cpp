@@ -2,18 +2,14 @@
 
 #include <cstring>
 
-#include "base/file_system.h"
-
 namespace {
 
 bool LoadBlockAt(ArchiveReader &reader, uint64_t offset) {
   uint64_t aligned = offset - offset % ArchiveBlockSize;
-  // Reading on from the block just read needs no seek.
-  bool following = reader.blockLength == ArchiveBlockSize && aligned == reader.blockOffset + ArchiveBlockSize;
   reader.blockLength = 0;
-  if (aligned >= reader.size || (!following && !SeekFile(reader.file, aligned)))
+  if (aligned >= reader.size)
     return false;
-  size_t got = fread(reader.block, 1, ArchiveBlockSize, reader.file);
+  size_t got = reader.source->ReadAt(aligned, reader.block, ArchiveBlockSize);
   ScrambleAt(reader.block, got, aligned, reader.key);
   reader.blockOffset = aligned;
   reader.blockLength = got;

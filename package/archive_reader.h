@@ -1,18 +1,20 @@
 // Reads a package archive through the descrambling layer. Data is always
-// read in 8192-byte blocks from block-aligned file offsets, so the key index
-// of each byte is its file offset, and descrambled right after each read.
+// read in 8192-byte blocks from block-aligned offsets within the package, so
+// the key index of each byte is its offset in the package, and descrambled
+// right after each read. The package is a file of its own, or a member of
+// a bundle's payload: offsets count from the package's first byte either way.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
+#include "base/byte_source.h"
 #include "package/scramble.h"
 
 enum : size_t { ArchiveBlockSize = 8192 };
 
 struct ArchiveReader {
-  FILE *file = nullptr;           // unbuffered: the block is the only buffer
+  const ByteSource *source = nullptr; // the block is the only buffer
   uint64_t size = 0;
   const uint8_t *key = nullptr;   // 256 bytes
   uint8_t *block = nullptr;       // ArchiveBlockSize bytes, owned by the caller

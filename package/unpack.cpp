@@ -6,7 +6,9 @@
 //      the destination (making and recording folders), replace the file,
 //      copy or inflate its data through a 32 KB window with a running
 //      CRC-32, then restore its DOS time and attributes.
-// Every archive byte is read through ArchiveReader, the descrambling layer.
+// Every archive byte is read through ArchiveReader, the descrambling layer,
+// from the distribution file the archive path names (a file of the
+// distribution folder, or a member of the bundle in use).
 // This file is the pass that ties the steps together and decides the
 // result; the directory walk, the member's output file and its data have
 // files of their own (package/extraction.h names them).
@@ -39,7 +41,7 @@
 
 #include <zlib.h>
 
-#include "base/file_system.h"
+#include "base/distribution_files.h"
 #include "package/central_directory.h"
 #include "package/extraction.h"
 #include "package/member_data.h"
@@ -130,16 +132,11 @@ void ExtractMember(Extraction &x, const ZipMember &central) {
 }
 
 int ArchivePass(Extraction &x, const char *archivePath, const char *destination, bool retry) {
-  FILE *file = fopen(archivePath, "rb");
-  if (!file)
+  FileSpan archive;
+  if (!OpenDistributionFile(archivePath, archive))
     return UnpackNotAnArchive;
-  std::unique_ptr<FILE, int (*)(FILE *)> closer(file, fclose);
-  setvbuf(file, nullptr, _IONBF, 0);
-  int64_t size = FileSizeOf(file);
-  if (size < 0)
-    return UnpackNotAnArchive;
-  x.reader.file = file;
-  x.reader.size = static_cast<uint64_t>(size);
+  x.reader.source = &archive;
+  x.reader.size = archive.Size();
   x.reader.key = ActiveKey;
   x.reader.block = x.buffers->block.get();
   x.reader.blockLength = 0;
@@ -186,7 +183,7 @@ int UnpackPackage(char *archivePath, size_t capacity, const char *destination) {
   if (!buffers.block || !buffers.window || !buffers.scratch || !buffers.output)
     return UnpackNoMemory;
 
-  if (QueryPathKind(archivePath) == PathKind::File) {
+  if (DistributionFileKind(archivePath) == PathKind::File) {
     Extraction first;
     first.buffers = &buffers;
     int result = ArchivePass(first, archivePath, destination, false);
@@ -198,7 +195,7 @@ int UnpackPackage(char *archivePath, size_t capacity, const char *destination) {
   if (length + sizeof Retry > capacity)
     return UnpackNotAnArchive; // no room for the retried name: it cannot be opened
   memcpy(archivePath + length, Retry, sizeof Retry);
-  switch (QueryPathKind(archivePath)) {
+  switch (DistributionFileKind(archivePath)) {
   case PathKind::Missing:
     return UnpackNotAnArchive;
   case PathKind::Folder:

@@ -36,7 +36,9 @@ enum UnpackResult : int {
 void SetActivePackageKeyTable(const uint16_t table[KeyTableWordCount]);
 
 // Unpacks `archivePath` into `destination` (no trailing separator, except a
-// drive root; only its last level is created). When the archive is missing
+// drive root; only its last level is created). The archive is read as a
+// distribution file (base/distribution_files.h): the file at that path, or
+// the member of the bundle in use that it names. When the archive is missing
 // or not an archive, ".pk" is appended to `archivePath` in place and that is
 // tried; `capacity` is the size of its buffer, and a name with no room left
 // for the suffix gives UnpackNotAnArchive.

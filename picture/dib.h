@@ -18,7 +18,9 @@ struct CDib {
                     // dsBmih.biHeight is negative for a top-down picture
 };
 
-// Reads a BMP file into a new CDib. Only a file that passes the checks of
+// Reads a BMP file into a new CDib. The file is read as a distribution
+// file (base/distribution_files.h): the file at `path`, or the member of the
+// bundle in use that it names. Only a file that passes the checks of
 // picture/dib_header.h is handed to the system; none for a missing,
 // unreadable or malformed file, or one the system rejects. Bytes after the
 // declared file size are never read.

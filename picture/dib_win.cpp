@@ -6,15 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "base/scoped_handles.h"
+#include "base/distribution_files.h"
 #include "picture/dib_header.h"
 
 namespace {
-
-bool ReadExactly(HANDLE file, void *into, DWORD length) {
-  DWORD read = 0;
-  return ReadFile(file, into, length, &read, nullptr) && read == length;
-}
 
 // Bytes of the pixel store the system actually gave the section.
 uint64_t SectionStoreBytes(const CDib *dib) {
@@ -26,24 +21,19 @@ uint64_t SectionStoreBytes(const CDib *dib) {
 } // namespace
 
 CDib *LoadDibFile(const char *path) {
-  ScopedFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.valid())
-    return nullptr;
-  LARGE_INTEGER fileLength;
-  if (!GetFileSizeEx(file.get(), &fileLength))
+  FileSpan file;
+  if (!OpenDistributionFile(path, file))
     return nullptr;
 
   uint8_t header[BmpFileHeaderSize];
   BmpFileLayout layout;
-  if (!ReadExactly(file.get(), header, sizeof header) ||
-      CheckBmpFileHeader(header, static_cast<uint64_t>(fileLength.QuadPart), layout) != BmpCheck::Ok)
+  if (!file.ReadExactly(0, header, sizeof header) || CheckBmpFileHeader(header, file.Size(), layout) != BmpCheck::Ok)
     return nullptr;
 
   CDib *dib;
   {
     std::unique_ptr<uint8_t[]> info(new (std::nothrow) uint8_t[layout.InfoLength()]);
-    if (!info || !ReadExactly(file.get(), info.get(), layout.InfoLength()))
+    if (!info || !file.ReadExactly(sizeof header, info.get(), layout.InfoLength()))
       return nullptr;
     dib = CreateDib(info.get(), layout.InfoLength());
     if (!dib)
@@ -51,7 +41,8 @@ CDib *LoadDibFile(const char *path) {
   }
 
   // The section the system made is the final word on how much it holds.
-  if (layout.PixelLength() > SectionStoreBytes(dib) || !ReadExactly(file.get(), dib->bits, layout.PixelLength())) {
+  if (layout.PixelLength() > SectionStoreBytes(dib) ||
+      !file.ReadExactly(layout.pixelOffset, dib->bits, layout.PixelLength())) {
     DestroyDib(dib);
     return nullptr;
   }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "qmgdist/bundle_writer.h"
+#include "qmgdist/code_signing.h"
 #include "qmgdist/command_line.h"
 #include "qmgdist/companion_program.h"
 #include "qmgdist/pack_files.h"
@@ -31,7 +33,7 @@
 
 const char BuildHelp[] =
     "  build [--clean] [--strict] [--no-warn=KIND]... [-q] [--setup EXE]\n"
-    "        [--uninstaller EXE] SOURCE OUT\n"
+    "        [--uninstaller EXE] [--sign COMMAND] [--bundle OUT.exe] SOURCE OUT\n"
     "                  make the distribution OUT from the source folder SOURCE:\n"
     "                  SETUP.CTL, a folder per package (REEDRUN/ for\n"
     "                  REEDRUN.QPK), the files C lines copy and SETUPBK.QBK.\n"
@@ -46,6 +48,10 @@ const char BuildHelp[] =
     "                  hold only files this build writes; --clean replaces any\n"
     "                  distribution folder. --strict, --no-warn and -q as for\n"
     "                  check. Exit 1 when the script or check finds an error.\n"
+    "                  --sign signs SETUP.EXE and UNSETUP.EXE of OUT, and the\n"
+    "                  bundle, as bundle does. --bundle also makes the bundle\n"
+    "                  OUT.exe of OUT (see bundle); OUT and OUT.exe are put in\n"
+    "                  place together, once both are made.\n"
     "                  --x86_64 takes the x86_64 twins of SETUP.EXE and\n"
     "                  unsetup.exe instead, for tests on machines that run no\n"
     "                  32-bit programs; never ship such a distribution.\n";
@@ -289,7 +295,7 @@ bool MayReplace(const std::string &out, bool clean, const std::set<std::string> 
 // The options of build that check takes over.
 struct BuildOptions {
   bool clean = false, strict = false, quiet = false, x86_64Twin = false;
-  std::string setup, uninstaller;
+  std::string setup, uninstaller, sign, bundle;
   std::vector<std::string> noWarn;
 };
 
@@ -347,6 +353,17 @@ bool WriteDistribution(const std::string &source, const std::string &staging, co
   return true;
 }
 
+// Signs the programs of the distribution in `folder`, when there is a
+// signing command.
+bool SignPrograms(const std::string &command, const std::string &folder, std::string &report) {
+  if (command.empty())
+    return true;
+  for (const char *program : {SetupName, UninstallerName})
+    if (!SignInPlace(command, Within(folder, program), report))
+      return false;
+  return true;
+}
+
 } // namespace
 
 int RunBuild(int argc, char **argv, const char *argv0) {
@@ -360,7 +377,9 @@ int RunBuild(int argc, char **argv, const char *argv0) {
                        {"--setup", true},
                        {"--uninstaller", true},
                        {"--no-warn", true},
-                       {"--x86_64", false}},
+                       {"--x86_64", false},
+                       {"--sign", true},
+                       {"--bundle", true}},
                       parsed, report))
     return UsageError("build", report, BuildHelp);
   BuildOptions options;
@@ -377,11 +396,17 @@ int RunBuild(int argc, char **argv, const char *argv0) {
       options.uninstaller = option.value;
     else if (option.name == "--x86_64")
       options.x86_64Twin = true;
+    else if (option.name == "--sign")
+      options.sign = option.value;
+    else if (option.name == "--bundle")
+      options.bundle = option.value;
     else
       options.noWarn.push_back(option.value);
   }
   if (parsed.operands.size() != 2)
     return UsageError("build", "expected a source folder and an out folder", BuildHelp);
+  if (!options.sign.empty() && !NamesFileToSign(options.sign))
+    return UsageError("build", "--sign: the command must name the file to sign as %1", BuildHelp);
   const std::string source = parsed.operands[0], out = parsed.operands[1];
   struct Program {
     std::string &path;
@@ -413,6 +438,15 @@ int RunBuild(int argc, char **argv, const char *argv0) {
     return Fail(out + ": its folder does not exist");
   if (Inside(realOut, realSource) || Inside(realSource, realOut))
     return Fail(out + ": the out folder and the source folder must lie apart");
+  if (!options.bundle.empty()) {
+    std::string realBundle = IntendedPath(options.bundle);
+    if (realBundle.empty())
+      return Fail(options.bundle + ": its folder does not exist");
+    if (Inside(realBundle, realSource) || Inside(realBundle, realOut))
+      return Fail(options.bundle + ": the bundle must lie outside the source and the out folder");
+    if (!MayReplaceBundle(options.bundle, report))
+      return Fail(report);
+  }
 
   ScriptNeeds needs = ReadNeeds(script, scriptPath);
   for (const std::string &conflict : needs.conflicts)
@@ -486,6 +520,7 @@ int RunBuild(int argc, char **argv, const char *argv0) {
   // place only when the build succeeded. The script is checked there
   // first, before OUT is judged: its mistakes explain what OUT holds.
   std::string staging;
+  StagedBundle bundle;
   if (!MakeStagingFolder(out, staging, report))
     return Fail(report);
   int status = 0;
@@ -501,9 +536,25 @@ int RunBuild(int argc, char **argv, const char *argv0) {
     status = Fail(report);
   } else if ((status = RunCheckOn(argv0, options, source, out, staging, false)) != 0) {
     status = status == 1 ? 1 : 2;
+  } else if (!SignPrograms(options.sign, staging, report)) {
+    fprintf(stderr, "qmgdist build: %s\n", report.c_str());
+    status = 1;
+  } else if (!options.bundle.empty() && !StageBundle(staging, options.bundle, {options.sign, options.x86_64Twin},
+                                                       bundle, report, status)) {
+    fprintf(stderr, "qmgdist build: %s\n", report.c_str());
   } else if (!PutFolderInPlace(staging, out, report)) {
+    DiscardStagedBundle(bundle);
     status = Fail(report);
+  } else if (!options.bundle.empty() && !PutBundleInPlace(bundle, options.bundle, report)) {
+    // The folder is in place already; only the bundle is missing.
+    fprintf(stderr, "qmgdist build: %s\nqmgdist build: %s: made, but not the bundle %s\n", report.c_str(),
+            out.c_str(), options.bundle.c_str());
+    return 2;
   } else {
+    if (!options.bundle.empty() && !options.quiet)
+      printf("%s: the bundle of %s, %llu bytes (the folder's files: %llu bytes), %s\n", options.bundle.c_str(),
+             out.c_str(), static_cast<unsigned long long>(bundle.size),
+             static_cast<unsigned long long>(bundle.distributionSize), options.sign.empty() ? "unsigned" : "signed");
     return 0;
   }
   DiscardFolder(staging);

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "base/distribution_files.h"
 #include "base/dry_machine.h"
 #include "base/setup_state.h"
 #include "package/key_table.h"
@@ -187,27 +188,35 @@ std::vector<Section> SurveySections() {
 
 std::string DistributionPath(const std::string &name) { return std::string(SourceFolder) + name; }
 
-bool IsFile(const std::string &path) {
-  FILE *file = fopen(path.c_str(), "rb");
-  if (!file)
-    return false;
-  bool regular = fgetc(file) != EOF || !ferror(file);
-  fclose(file);
-  return regular;
-}
+// Distribution files are read as SETUP.EXE reads them: from the folder, or
+// from the bundle in use.
+bool IsFile(const std::string &path) { return DistributionFileKind(path.c_str()) == PathKind::File; }
 
 bool ReadFile(const std::string &path, std::vector<unsigned char> &bytes) {
   bytes.clear();
-  FILE *file = fopen(path.c_str(), "rb");
-  if (!file)
+  FileSpan file;
+  if (!OpenDistributionFile(path.c_str(), file))
     return false;
-  unsigned char chunk[65536];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  bool ok = !ferror(file);
-  fclose(file);
-  return ok;
+  bytes.resize(static_cast<size_t>(file.Size()));
+  return file.ReadExactly(0, bytes.data(), bytes.size());
+}
+
+// A distribution given as a file is a bundle, checked as SETUP.EXE checks
+// one; false, with the reason, for any other file or a damaged bundle.
+bool UseBundleFile(FileSpan &&file, const std::string &path, std::string &report) {
+  std::string reason;
+  switch (UseBundle(std::move(file), reason)) {
+  case BundleCheck::Ok:
+    return true;
+  case BundleCheck::NoPayload:
+    report = path + ": neither a distribution folder nor a bundle (nothing follows the program)";
+    break;
+  case BundleCheck::Damaged:
+    report = path + ": a damaged bundle: " + reason +
+             " (SETUP.EXE says \"This installer is damaged or incomplete. Please download it again.\")";
+    break;
+  }
+  return false;
 }
 
 // --- packages -------------------------------------------------------------
@@ -583,16 +592,26 @@ bool CheckDistribution(const CheckOptions &options, std::vector<CheckFinding> &f
   std::string folder = options.distribution;
   while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
     folder.pop_back();
-  std::string scriptPath = folder + FolderSeparator + ScriptName;
-  if (!IsFile(scriptPath) || !ReadFile(scriptPath, Script) || Script.empty()) {
-    report = "cannot read " + scriptPath + " (SETUP.EXE would say \"CTL error, nothing to do.\")";
+  // A bundle's members are named as if it were their folder; where it lies
+  // on the player's machine does not matter.
+  FileSpan file;
+  bool bundle = file.Open(folder.c_str());
+  if (bundle && !UseBundleFile(std::move(file), folder, report))
     return false;
-  }
   if (folder.size() + 1 + strlen("SETUP.EXE") >= PathCapacity) {
-    report = folder + ": the path is too long for SETUP.EXE's path buffers (it would offer nothing)";
+    report = folder + (bundle ? ": the path is too long to check the bundle there; move it to a shorter one"
+                              : ": the path is too long for SETUP.EXE's path buffers (it would offer nothing)");
+    StopUsingBundle();
     return false;
   }
   snprintf(SourceFolder, sizeof SourceFolder, "%s%c", folder.c_str(), FolderSeparator);
+  std::string scriptPath = folder + FolderSeparator + ScriptName;
+  if (!IsFile(scriptPath) || !ReadFile(scriptPath, Script) || Script.empty()) {
+    report = "cannot read " + scriptPath + " (SETUP.EXE would say \"CTL error, nothing to do.\")";
+    SourceFolder[0] = '\0';
+    StopUsingBundle();
+    return false;
+  }
 
   FindLineStarts();
   std::string encoding = ScriptEncodingProblem(Script);
@@ -632,6 +651,7 @@ bool CheckDistribution(const CheckOptions &options, std::vector<CheckFinding> &f
   std::stable_sort(findings.begin(), findings.end(),
                    [](const CheckFinding &a, const CheckFinding &b) { return a.line < b.line; });
   SourceFolder[0] = '\0';
+  StopUsingBundle();
   Findings = nullptr;
   return true;
 }
@@ -750,6 +770,10 @@ int RunCheck(int argc, char **argv) {
     }
   const std::string &shownDistribution = shownAs.empty() ? options.distribution : shownAs;
   options.shownScript = Within(source.empty() ? shownDistribution : source, ScriptName);
+  // A bundle's script is mended where the bundle was made from.
+  FileSpan bundle;
+  if (source.empty() && bundle.Open(options.distribution.c_str()))
+    options.shownScript = "on the SETUP.CTL " + shownDistribution + " was made from, then bundle it again";
   std::vector<CheckFinding> findings;
   if (!CheckDistribution(options, findings, report)) {
     fprintf(stderr, "qmgdist check: %s\n", report.c_str());

@@ -15,7 +15,10 @@ const char ListHelp[] =
     "  list --key KEY PACKAGE\n"
     "                  show the members of a package: size, packed size, method,\n"
     "                  modification time, DOS attributes (r read-only, h hidden,\n"
-    "                  s system, d folder, a archive) and name.\n";
+    "                  s system, d folder, a archive) and name.\n"
+    "  list BUNDLE     show what a bundle (see bundle) carries: its program and\n"
+    "                  every file with its size, whether it is whole, and\n"
+    "                  whether it is signed.\n";
 
 namespace {
 
@@ -67,6 +70,13 @@ void PrintMembers(const std::vector<ListedMember> &members) {
 } // namespace
 
 int RunList(int argc, char **argv) {
+  // Without a key, a program is listed as a bundle; anything else is taken
+  // for a package, which needs its key.
+  if (argc == 1 && argv[0][0] != '-') {
+    int listed = RunBundleList(argv[0]);
+    if (listed >= 0)
+      return listed;
+  }
   KeyedArguments arguments;
   std::string report;
   if (!ParseKeyedArguments(argc, argv, 1, arguments, report))

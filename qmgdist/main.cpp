@@ -40,8 +40,8 @@ const char UsageTail[] =
     "\n"
     "Exit status: 0 success; 1 checksum mismatch (verify), a result other than 0\n"
     "(extract), a name warning under --strict (pack), an error found (check,\n"
-    "build); 2 usage or file error,\n"
-    "or a tree that SETUP.EXE could not read (pack).\n";
+    "build), a signing command that failed (build, bundle); 2 usage or file\n"
+    "error, or a tree that SETUP.EXE could not read (pack).\n";
 
 void PrintUsage(FILE *to) {
   fputs(UsageHead, to);
@@ -52,6 +52,7 @@ void PrintUsage(FILE *to) {
   fputs(ExtractHelp, to);
   fputs(CheckHelp, to);
   fputs(BuildHelp, to);
+  fputs(BundleHelp, to);
   fputs(UsageTail, to);
 }
 
@@ -76,7 +77,8 @@ struct Verb {
 };
 
 const Verb Verbs[] = {{"stamp", StampHelp},     {"verify", VerifyHelp}, {"pack", PackHelp},  {"list", ListHelp},
-                      {"extract", ExtractHelp}, {"check", CheckHelp},   {"build", BuildHelp}};
+                      {"extract", ExtractHelp}, {"check", CheckHelp},   {"build", BuildHelp},
+                      {"bundle", BundleHelp}};
 
 bool AsksForHelp(int argc, char **argv) {
   for (int i = 0; i < argc && strcmp(argv[i], "--"); i++)
@@ -146,5 +148,7 @@ int main(int argc, char **argv) {
     return RunExtract(argc - 2, argv + 2);
   if (verb == "build")
     return RunBuild(argc - 2, argv + 2, argv[0]);
+  if (verb == "bundle")
+    return RunBundle(argc - 2, argv + 2);
   return RunCompanion(argv[0], "qmgdist-check", argc - 2, argv + 2);
 }

@@ -30,6 +30,10 @@ int RunList(int argc, char **argv);
 int RunExtract(int argc, char **argv);
 // build also runs check, with qmgdist-check beside `argv0`'s program.
 int RunBuild(int argc, char **argv, const char *argv0);
+int RunBundle(int argc, char **argv);
+// list of a bundle: what it carries. -1, with nothing printed, when `path`
+// does not begin as a Windows program does.
+int RunBundleList(const std::string &path);
 
 // The lines of the usage text that describe each verb. Builds without a
 // verb say so in its lines.
@@ -37,6 +41,7 @@ extern const char PackHelp[];
 extern const char ListHelp[];
 extern const char ExtractHelp[];
 extern const char BuildHelp[];
+extern const char BundleHelp[];
 
 // Prints a usage error of `verb` and its help lines; returns 2.
 int UsageError(const char *verb, const std::string &report, const char *help);

@@ -157,15 +157,6 @@ void DeflatingThread(Work &work) {
     deflateEnd(&stream);
 }
 
-void Put16(uint8_t *at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-void Put32(uint8_t *at, uint32_t value) {
-  Put16(at, value & 0xFFFF);
-  Put16(at + 2, value >> 16);
-}
-
 // The archive file, scrambled as it is written: every byte passes
 // ScrambleAt with its offset in the file.
 class Output {
@@ -237,33 +228,33 @@ uint16_t DeflateFlags(int level) {
 
 void FillLocalHeader(uint8_t header[LocalHeaderSize], const ZipEntry &entry, const Written &written) {
   memset(header, 0, LocalHeaderSize);
-  Put32(header, LocalHeaderSignature);
-  Put16(header + 4, VersionNeeded);
-  Put16(header + local::Flags, written.flags | NameFlag(entry));
-  Put16(header + local::Method, written.method);
-  Put16(header + local::Time, entry.dosTime);
-  Put16(header + local::Date, entry.dosDate);
-  Put32(header + local::Crc, written.crc);
-  Put32(header + local::CompressedSize, static_cast<uint32_t>(written.packedSize));
-  Put32(header + local::UncompressedSize, static_cast<uint32_t>(entry.size));
-  Put16(header + local::NameLength, static_cast<uint32_t>(entry.name.size()));
+  PutLe32(header, LocalHeaderSignature);
+  PutLe16(header + 4, VersionNeeded);
+  PutLe16(header + local::Flags, written.flags | NameFlag(entry));
+  PutLe16(header + local::Method, written.method);
+  PutLe16(header + local::Time, entry.dosTime);
+  PutLe16(header + local::Date, entry.dosDate);
+  PutLe32(header + local::Crc, written.crc);
+  PutLe32(header + local::CompressedSize, static_cast<uint32_t>(written.packedSize));
+  PutLe32(header + local::UncompressedSize, static_cast<uint32_t>(entry.size));
+  PutLe16(header + local::NameLength, static_cast<uint32_t>(entry.name.size()));
 }
 
 void AppendCentralHeader(std::vector<uint8_t> &directory, const ZipEntry &entry, const Written &written) {
   uint8_t header[CentralHeaderSize] = {};
-  Put32(header, CentralHeaderSignature);
-  Put16(header + central::VersionMadeBy, VersionMadeBy);
-  Put16(header + 6, VersionNeeded);
-  Put16(header + central::Flags, written.flags | NameFlag(entry));
-  Put16(header + central::Method, written.method);
-  Put16(header + 12, entry.dosTime);
-  Put16(header + 14, entry.dosDate);
-  Put32(header + central::Crc, written.crc);
-  Put32(header + central::CompressedSize, static_cast<uint32_t>(written.packedSize));
-  Put32(header + central::UncompressedSize, static_cast<uint32_t>(entry.size));
-  Put16(header + central::NameLength, static_cast<uint32_t>(entry.name.size()));
-  Put32(header + central::ExternalAttributes, entry.attributes);
-  Put32(header + central::LocalHeaderOffset, static_cast<uint32_t>(written.offset));
+  PutLe32(header, CentralHeaderSignature);
+  PutLe16(header + central::VersionMadeBy, VersionMadeBy);
+  PutLe16(header + 6, VersionNeeded);
+  PutLe16(header + central::Flags, written.flags | NameFlag(entry));
+  PutLe16(header + central::Method, written.method);
+  PutLe16(header + 12, entry.dosTime);
+  PutLe16(header + 14, entry.dosDate);
+  PutLe32(header + central::Crc, written.crc);
+  PutLe32(header + central::CompressedSize, static_cast<uint32_t>(written.packedSize));
+  PutLe32(header + central::UncompressedSize, static_cast<uint32_t>(entry.size));
+  PutLe16(header + central::NameLength, static_cast<uint32_t>(entry.name.size()));
+  PutLe32(header + central::ExternalAttributes, entry.attributes);
+  PutLe32(header + central::LocalHeaderOffset, static_cast<uint32_t>(written.offset));
   directory.insert(directory.end(), header, header + CentralHeaderSize);
   directory.insert(directory.end(), entry.name.begin(), entry.name.end());
 }
@@ -488,11 +479,11 @@ bool WriteZipArchive(FILE *out, const std::string &outName, const std::vector<Zi
     return false;
   }
   uint8_t end[EndRecordSize] = {};
-  Put32(end, EndRecordSignature);
-  Put16(end + 8, static_cast<uint32_t>(entries.size()));
-  Put16(end + end_record::EntriesTotal, static_cast<uint32_t>(entries.size()));
-  Put32(end + end_record::DirectorySize, static_cast<uint32_t>(directory.size()));
-  Put32(end + end_record::DirectoryOffset, static_cast<uint32_t>(directoryAt));
+  PutLe32(end, EndRecordSignature);
+  PutLe16(end + 8, static_cast<uint32_t>(entries.size()));
+  PutLe16(end + end_record::EntriesTotal, static_cast<uint32_t>(entries.size()));
+  PutLe32(end + end_record::DirectorySize, static_cast<uint32_t>(directory.size()));
+  PutLe32(end + end_record::DirectoryOffset, static_cast<uint32_t>(directoryAt));
   if (!output.Write(directory.data(), directory.size()) || !output.Write(end, sizeof end) || !output.Finish()) {
     report = output.failure();
     return false;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/file_system.h"
+#include "base/distribution_files.h"
 #include "base/folder_chain.h"
 #include "base/held_folder.h"
 #include "base/path_format.h"
@@ -34,7 +34,7 @@ bool UnpackSharedPackage(const SharedPackage &shared) {
   if (!FormatPath(packagePath, PathCapacity, "%s%s", SourceFolder, shared.file))
     return false;
   bool ok = true;
-  if (QueryPathKind(packagePath) != PathKind::Missing &&
+  if (DistributionFileKind(packagePath) != PathKind::Missing &&
       FormatPath(TargetFolder, sizeof TargetFolder, "%s\\%s", InstallFolder, shared.folder) &&
       CreateFolderChain(TargetFolder)) {
     SetActivePackageKeyTable(SharedKeyTable);

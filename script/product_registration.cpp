@@ -62,7 +62,8 @@ void RemoveInstalledVersion(const InstallHost &host, const char *folder, Removal
 enum class SearchOutcome { NoneHere, Replaced, Declined };
 
 // Looks for another version installed in ProductFolder and, if the user
-// agrees, removes it.
+// agrees, removes it. Installs of this version are left to
+// RemoveEveryInstallation.
 SearchOutcome ReplaceVersionInThisFolder(const InstallHost &host) {
   char installedFolder[PathCapacity], installedVersion[TitleCapacity];
   for (int n = 1; n <= EntryNameCount; n++) {
@@ -71,15 +72,8 @@ SearchOutcome ReplaceVersionInThisFolder(const InstallHost &host) {
         !EqualIgnoringAsciiCase(ProductFolder, installedFolder))
       continue;
     int order = CompareIgnoringAsciiCase(ProductVersion, installedVersion);
-    if (order == 0) {
-      if (host.entryFinished(host.context, name.c_str()))
-        continue;
-      // An install of this version that was cut off before the end of its
-      // section is no finished copy: it is replaced as by a newer version,
-      // keeping the player's data, without a question.
-      RemoveInstalledVersion(host, installedFolder, RemovalMode::KeepData, name.c_str());
-      return SearchOutcome::Replaced;
-    }
+    if (order == 0)
+      continue;
     if (order > 0)
       snprintf(MessageBuffer, sizeof MessageBuffer,
                "Version %s already exists in that folder.\nDo you want to replace it with version %s?",
@@ -97,13 +91,40 @@ SearchOutcome ReplaceVersionInThisFolder(const InstallHost &host) {
   return SearchOutcome::NoneHere;
 }
 
+// Removes every installation of the product without a question, in entry
+// order, each with its player's data, except that an install of this
+// version in ProductFolder that was cut off before the end of its section
+// is no finished copy: it is replaced as by a newer version, keeping the
+// player's data.
 void RemoveEveryInstallation(const InstallHost &host) {
   char installedFolder[PathCapacity], installedVersion[TitleCapacity];
   for (int n = 1; n <= EntryNameCount; n++) {
     std::string name = EntryNameOf(n);
-    if (host.readEntry(host.context, name.c_str(), installedFolder, installedVersion))
-      RemoveInstalledVersion(host, installedFolder, RemovalMode::RemoveAll, name.c_str());
+    if (!host.readEntry(host.context, name.c_str(), installedFolder, installedVersion))
+      continue;
+    bool unfinishedHere = EqualIgnoringAsciiCase(ProductFolder, installedFolder) &&
+                          CompareIgnoringAsciiCase(ProductVersion, installedVersion) == 0 &&
+                          !host.entryFinished(host.context, name.c_str());
+    RemoveInstalledVersion(host, installedFolder, unfinishedHere ? RemovalMode::KeepData : RemovalMode::RemoveAll,
+                           name.c_str());
   }
+}
+
+// The same folder, however each path is written ("C:\\GAME" is C:\GAME).
+bool SameFolder(const char *a, const char *b) {
+  std::string first, second;
+  if (NormaliseFullPath(a, first) && NormaliseFullPath(b, second))
+    return EqualIgnoringAsciiCase(first, second);
+  return EqualIgnoringAsciiCase(a, b);
+}
+
+bool AnEntryNamesProductFolder(const InstallHost &host) {
+  char installedFolder[PathCapacity], installedVersion[TitleCapacity];
+  for (int n = 1; n <= EntryNameCount; n++)
+    if (host.readEntry(host.context, EntryNameOf(n).c_str(), installedFolder, installedVersion) &&
+        SameFolder(ProductFolder, installedFolder))
+      return true;
+  return false;
 }
 
 // An install cut off before its entry was written leaves its log in the
@@ -142,6 +163,10 @@ bool PrepareProductEntry(const InstallHost &host, std::string &entryName) {
   if (!uninstallKey.open())
     return false;
 
+  // A log in the product folder that an entry names is that entry's, even
+  // when its removal below cannot take it away: walked and reported once,
+  // it is not walked again as the log of an unregistered install.
+  bool registeredHere = AnEntryNamesProductFolder(host);
   switch (ReplaceVersionInThisFolder(host)) {
   case SearchOutcome::Declined:
     return false;
@@ -151,7 +176,8 @@ bool PrepareProductEntry(const InstallHost &host, std::string &entryName) {
   case SearchOutcome::Replaced:
     break;
   }
-  RemoveUnregisteredInstallation(host);
+  if (!registeredHere)
+    RemoveUnregisteredInstallation(host);
 
   // The first free name. When all are taken, writing the last one would
   // fail: that is reported now, before anything is made.

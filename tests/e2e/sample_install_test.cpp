@@ -622,6 +622,40 @@ TEST_F(SampleInstall, AnUpgradeThenAnUninstallKeepThePlayersData) {
   ExpectNoCopyLeftBehind();
 }
 
+// The install folder C:\\ typed as the player types it: the product folder
+// is formed as C:\\\\REEDRUN, so written in the log and the entry, and the
+// product is there, logged and reachable; its uninstaller then takes it
+// away again. What the install made in the root goes at the end, whatever
+// happened.
+TEST_F(SampleInstall, ADrivesRootHoldsTheProductAndItGoesAgain) {
+  struct MadeInTheRoot {
+    ~MadeInTheRoot() {
+      for (const char *folder : {"C:\\REEDRUN", "C:\\Music", "C:\\CommonUI"})
+        RemoveTree(folder);
+    }
+  } cleanUp;
+  installFolder_ = "C:\\";
+  const SampleProduct &reed = Products[2];
+  EXPECT_EQ(RunInstall({"Reed Runner"}), std::vector<std::string>{});
+  ExpectLogMatchesDisk(reed);
+  EXPECT_EQ(ProductFolder(reed), "C:\\\\REEDRUN");
+  EXPECT_EQ(RegistryValue("QMG Reed Runner", "Folder"), ProductFolder(reed));
+  EXPECT_EQ(RegistryValue("QMG Reed Runner", "UninstallString"), Uninstaller(reed));
+  EXPECT_EQ(setup_driver::UninstallNumber("QMG Reed Runner", "EstimatedSize"), std::to_string(LoggedKilobytes(reed)));
+  const std::string icon = RegistryValue("QMG Reed Runner", "DisplayIcon");
+  EXPECT_TRUE(Exists(icon) && icon.size() > 12 && icon.substr(icon.size() - 12) == "\\REEDRUN.EXE") << icon;
+  EXPECT_TRUE(Exists("C:\\Music\\theme1.mid"));
+
+  Removal removal = RunUninstall(reed, IDYES);
+  EXPECT_EQ(removal.messages,
+            (std::vector<std::string>{"Do you want to remove Reed Runner?", "Reed Runner has been removed."}));
+  EXPECT_EQ(removal.exitCode, 0u);
+  EXPECT_TRUE(setup_driver::WaitForUninstallerRemoval(Uninstaller(reed), 10000));
+  EXPECT_FALSE(Exists("C:\\REEDRUN"));
+  EXPECT_EQ(EntriesNamed("QMG "), std::vector<std::string>{});
+  ExpectNoCopyLeftBehind();
+}
+
 // A log edited to name a file outside the product folder, and the entry of
 // the same title installed in another folder: both stay, and the player
 // is told that not everything went. The product's own files go.

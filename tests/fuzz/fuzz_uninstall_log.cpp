@@ -3,7 +3,8 @@
 // between NULs, the first (the title) is never visited, the others are
 // visited newest first while each starts with F, D or K in either case, and
 // an empty record or another kind ends the walk as invalid; a torn tail
-// (bytes after the last NUL, NULs after the last record's) is passed over. The walk must
+// (bytes after the last NUL, NULs after the last record's) is passed over,
+// but NULs alone, with no record for them to follow, are empty records. The walk must
 // visit exactly the model's records, in its order, with texts that lie
 // inside the log, and stop at once when told to. The bytes are held in a
 // buffer of exactly their size so that a read past the end trips
@@ -56,6 +57,12 @@ bool Model(const unsigned char *log, size_t size, std::vector<Record> &expected)
   // the last record, are not part of the log.
   while (size > 0 && log[size - 1] != '\0')
     size--;
+  // NULs alone, more than one, are empty records.
+  bool nulsAlone = size > 1;
+  for (size_t i = 0; i < size && nulsAlone; i++)
+    nulsAlone = log[i] == '\0';
+  if (nulsAlone)
+    return false;
   while (size > 1 && log[size - 2] == '\0')
     size--;
   if (size <= 1)

@@ -21,6 +21,8 @@ TEST(DryMachine, PathsAreComparedAsWindowsComparesThem) {
   } cases[] = {
       {"c:\\qmg\\GAME", 2}, {"C:/QMG/Game/", 2}, {"C:\\QMG\\Game\\readme.txt", 1},
       {"D:", 2},             {"d:\\", 2},        {"C:\\QMG", 0},                    {"C:\\QMG\\Game\\OTHER", 0},
+      // A run of separators is one.
+      {"C:\\\\QMG\\/Game\\\\README.TXT", 1},
   };
   for (const Case &c : cases)
     EXPECT_EQ(DryPathKind(c.path), c.kind) << c.path;

@@ -3,7 +3,7 @@
 // files they copy, the log records, the messages and the result.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstring>
 
 #include "script/product_install.h"
 #include "tests/native/dry_interpreter_fixture.h"
@@ -215,6 +215,41 @@ TEST_F(ScriptHandling, AProductFolderThatWasThereIsMadeTheInstallationsOwnFirst)
     EXPECT_EQ(files, (Lines{existed ? "own ~\\QMG\\GAME" : "folder ~\\QMG\\GAME", "file ~\\QMG\\GAME\\unsetup.ctl",
                             "copy dist/README.TXT > ~\\QMG\\GAME\\a.txt"}));
   }
+}
+
+// A drive's root as the install folder: the product folder is formed as
+// C:\\ROOTGAME, so written in the log and the entry, and is the folder
+// C:\ROOTGAME all the same. D lines delete in it, never beside it in the
+// root, and a newer version removes what the first one made.
+TEST_F(ScriptHandling, ADrivesRootHoldsProductFoldersAsFormed) {
+  strcpy(InstallFolder, "C:\\");
+  AddDryFolder("C:\\ROOTGAME");
+  AddDryFile("C:\\ROOTGAME\\OLD.CFG");
+  AddDryFile("C:\\ROOTGAMEKEEP.CFG");
+  auto install = [&](const char *version, const char *more) {
+    script_ = std::string("Test Game\nV=") + version + "\nF=ROOTGAME\nZ=GAME.QPK\n" + more;
+    AttachScript(reinterpret_cast<const unsigned char *>(script_.data()), static_cast<uint32_t>(script_.size()));
+    recordsBefore_ = DryLogRecords().size();
+    operationsBefore_ = DryOperations().size();
+    AnswerDryQuestionsWith({true});
+    return InstallProduct(DryInstallHost());
+  };
+  ASSERT_TRUE(install("1.0", "C=README.TXT=README.TXT\nD=\\OLD.CFG\nD=KEEP.CFG\n"));
+  EXPECT_EQ(Messages(), Lines{});
+  EXPECT_EQ(Records(),
+            (Lines{"ATest Game", "FC:\\", "FC:\\\\ROOTGAME", "DC:\\\\ROOTGAME\\unsetup.ctl", "KQMG Test Game",
+                   "FC:\\\\ROOTGAME/data", "DC:\\\\ROOTGAME\\data\\level.dat", "DC:\\\\ROOTGAME\\README.TXT"}));
+  EXPECT_EQ(DryPathKind("C:\\ROOTGAME\\OLD.CFG"), 0);
+  EXPECT_EQ(DryPathKind("C:\\ROOTGAMEKEEP.CFG"), 1) << "beside the product folder: not the product's";
+  char folder[PathCapacity], version[TitleCapacity];
+  ASSERT_TRUE(DryInstallHost().readEntry(nullptr, "QMG Test Game", folder, version));
+  EXPECT_STREQ(folder, "C:\\\\ROOTGAME");
+
+  ASSERT_TRUE(install("2.0", ""));
+  EXPECT_EQ(Messages(),
+            Lines{"Version 1.0 already exists in that folder.\nDo you want to replace it with version 2.0?"});
+  EXPECT_EQ(DryPathKind("C:\\\\ROOTGAME\\README.TXT"), 0);
+  EXPECT_EQ(DryPathKind("C:\\ROOTGAME\\data\\level.dat"), 1);
 }
 
 } // namespace

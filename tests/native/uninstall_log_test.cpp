@@ -70,6 +70,10 @@ TEST(UninstallLog, ReaderWalksNewestFirstAndNeverActsOnTheTitle) {
       {"a last record without its NUL", Log({"AGame", "DC:\\a"}) + "DC:\\b", {"DC:\\a"}, true},
       {"NULs where data never came", Log({"AGame", "DC:\\a"}) + std::string(8, '\0'), {"DC:\\a"}, true},
       {"a torn title", "AGa", {}, true},
+      // No record at all for the NULs to follow: empty records, as two
+      // NULs in a row always are.
+      {"NULs alone", std::string(16, '\0'), {}, false},
+      {"NULs after a torn record", std::string(4, '\0') + "DC:\\a", {}, false},
       {"A in the middle stops the walk there", Log({"AGame", "DC:\\early", "AOther", "DC:\\late"}), {"DC:\\late"}, false},
       {"an empty record", Log({"AGame", "DC:\\a", "", "DC:\\b"}), {"DC:\\b"}, false},
       {"an unknown kind", Log({"AGame", "XC:\\a"}), {}, false},

@@ -148,6 +148,24 @@ TEST_F(WriteBelowInstallFolder, ALinkToAFolderOnTheWayRefusesTheWrite) {
   }
 }
 
+// An install folder that ends in its separator, as a drive's root does
+// ("C:\\"), forms its product folder with the separator doubled: the folder
+// is made and written in where it lies, and a link there is refused all
+// the same.
+TEST_F(WriteBelowInstallFolder, AFolderFormedWithADoubledSeparatorIsCheckedWhereItLies) {
+  UseInstallFolder("QMG/");
+  std::string product = scratch_ / "QMG//REEDRUN";
+  EXPECT_TRUE(CreateFolderChain(&product[0]));
+  EXPECT_TRUE(WriteLog(product + "/unsetup.ctl"));
+  EXPECT_EQ(ScratchFolder::Read(scratch_ / "QMG/REEDRUN/unsetup.ctl"), "log");
+
+  Link("outside", "QMG/LINKED");
+  std::string linked = scratch_ / "QMG//LINKED";
+  EXPECT_FALSE(CreateFolderChain(&linked[0]));
+  EXPECT_FALSE(WriteLog(linked + "/unsetup.ctl"));
+  EXPECT_EQ(Outside(), std::vector<std::string>{"victim.txt"});
+}
+
 // Above the install folder links are the administrator's own, and paths
 // outside it (the game maker's tool) are not checked.
 TEST_F(WriteBelowInstallFolder, LinksAboveTheInstallFolderAndPathsOutsideItAreFollowed) {

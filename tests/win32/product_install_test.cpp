@@ -21,6 +21,7 @@
 #include "script/script_reader.h"
 #include "tests/support/log_records.h"
 #include "tests/support/user_interface_recorder.h"
+#include "tests/support/wine_folder_link.h"
 #include "tests/support/zip_builder.h"
 
 namespace {
@@ -54,9 +55,11 @@ protected:
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
       return;
-    RegDeleteKeyA(key, "QMG Test Game");
-    for (int n = 2; n <= 98; n++)
-      RegDeleteKeyA(key, ("QMG Test Game_" + std::to_string(n)).c_str());
+    for (const char *title : {"QMG Test Game", "QMG Other Test Game"}) {
+      RegDeleteKeyA(key, title);
+      for (int n = 2; n <= 98; n++)
+        RegDeleteKeyA(key, (title + ("_" + std::to_string(n))).c_str());
+    }
     RegCloseKey(key);
   }
 
@@ -151,11 +154,16 @@ protected:
     RegCloseKey(key);
     return true;
   }
-  static void CreateEntry(const std::string &name) {
+  // An entry with the values given, as an older or damaged installation
+  // may have left it.
+  static void CreateEntry(const std::string &name, const Lines &values = {}) {
     HKEY key;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(UninstallKey) + "\\" + name).c_str(), 0, nullptr, 0,
                               KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
+    for (size_t i = 0; i + 1 < values.size(); i += 2)
+      RegSetValueExA(key, values[i].c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(values[i + 1].c_str()),
+                     static_cast<DWORD>(values[i + 1].size() + 1));
     RegCloseKey(key);
   }
   static void DeleteEntryTree(const std::string &name) {
@@ -303,6 +311,46 @@ TEST_F(ProductInstall, AnEntryWhoseLogIsMissingIsReportedAndReplaced) {
   EXPECT_EQ(Messages(), Lines{"UNSETUP.CTL error, no uninstall info."});
   EXPECT_EQ(Value("QMG Test Game", "Version"), "1.0");
   EXPECT_EQ(Value("QMG Test Game_2", "Version"), "");
+}
+
+// Entries an older or damaged installation left: one of this version here
+// that never finished and whose log is missing, one of another version
+// elsewhere whose log is empty. Each is reported and deleted, in entry
+// order, and the product gets one fresh entry.
+TEST_F(ProductInstall, EntriesWhoseLogIsMissingOrEmptyAreEachReportedAndDeleted) {
+  CreateDirectoryA((root_ + "\\old").c_str(), nullptr);
+  CreateDirectoryA((root_ + "\\old\\ORPH").c_str(), nullptr);
+  Write("old\\ORPH\\unsetup.ctl", "");
+  CreateEntry("QMG Test Game", {"Folder", root_ + "\\QMG\\ORPH", "Version", "1.0"});
+  CreateEntry("QMG Test Game_2", {"Folder", root_ + "\\old\\ORPH", "Version", "0.5"});
+  ASSERT_TRUE(Install(Section("1.0", "ORPH")));
+  EXPECT_EQ(Messages(), (Lines{"UNSETUP.CTL error, no uninstall info.", "UNSETUP.CTL error, no uninstall info."}));
+  EXPECT_FALSE(EntryExists("QMG Test Game_2"));
+  EXPECT_EQ(Value("QMG Test Game", "Folder"), root_ + "\\QMG\\ORPH");
+  EXPECT_EQ(Log("ORPH")[4], "KQMG Test Game");
+}
+
+// A log its removal cannot walk to the end stays where it is; it is
+// reported once, and its entry deleted, before the fresh install.
+TEST_F(ProductInstall, ABrokenLogIsReportedOnceAndItsEntryDeleted) {
+  struct Case {
+    const char *why;
+    std::function<void()> damage;
+  } cases[] = {
+      {"a record of an unknown kind", [&] { AppendToLog("GAME", "X" + root_ + "\\QMG\\GAME\\GAME.EXE"); }},
+      {"NULs alone", [&] { Write("QMG\\GAME\\unsetup.ctl", std::string(64, '\0')); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(Install(Section("1.0", "GAME")));
+    c.damage();
+    ASSERT_TRUE(Install(Section("1.0", "GAME")));
+    EXPECT_EQ(Messages(), Lines{"Error in UNSETUP.CTL file."});
+    EXPECT_EQ(Value("QMG Test Game", "Version"), "1.0");
+    EXPECT_FALSE(EntryExists("QMG Test Game_2"));
+    EXPECT_EQ(Log("GAME")[4], "KQMG Test Game");
+    StartAgain();
+  }
 }
 
 TEST_F(ProductInstall, AnEntryLeftBehindGivesTheSecondName) {
@@ -489,6 +537,101 @@ TEST_F(ProductInstall, ReadOnlyFilesGoWhateverTheirNamesAndFoldersAlreadyGoneAre
   EXPECT_EQ(GetFileAttributesW(Wide("QMG\\GAME\\caf\xC3\xA9.txt").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_FALSE(Exists("QMG\\GAME\\plain.txt"));
   EXPECT_TRUE(Exists("QMG\\GAME\\data\\level.dat")) << "the new installation made it again";
+}
+
+// A drive's root as the install folder, as the player may type it: the
+// product folder is the root, a backslash and the F name (C:\\NAME, which
+// the file system reads as C:\NAME), so written in the log and the entry.
+// D lines delete in the destination and beside it inside the product
+// folder, never beside the product folder, in the root. A link planted in
+// the root is refused as anywhere else. Everything is made under names of
+// this process and taken away again.
+class DriveRootInstall : public ProductInstall {
+protected:
+  void SetUp() override {
+    ProductInstall::SetUp();
+    name_ = "qmgroot" + std::to_string(GetCurrentProcessId());
+    strcpy(InstallFolder, "C:\\");
+    TearDownRoot();
+  }
+  void TearDown() override {
+    TearDownRoot();
+    ProductInstall::TearDown();
+  }
+  // C:\ followed by `suffix`: every name this test makes in the root
+  // starts with name_.
+  std::string InRoot(const std::string &suffix) const { return "C:\\" + name_ + suffix; }
+  void TearDownRoot() const {
+    for (const char *linked : {"LINKED", "\\data"})
+      if (wine_folder_link::IsLink(InRoot(linked)))
+        wine_folder_link::Remove(InRoot(linked));
+    for (const char *folder : {"", "TWO", "LINKED"})
+      system(("cmd /c rmdir /s /q \"" + InRoot(folder) + "\" >nul 2>&1").c_str());
+    DeleteFileA(InRoot("TWOKEEP.CFG").c_str());
+  }
+  static void Put(const std::string &path) { std::ofstream(path, std::ios::binary) << "there"; }
+  static bool Present(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+  std::string name_;
+};
+
+TEST_F(DriveRootInstall, ProductsGoIntoTheRootWithTheirPathsAsFormed) {
+  ASSERT_TRUE(Install(Section("1.0", name_)));
+  EXPECT_EQ(Messages(), Lines{});
+  const std::string folder = "C:\\\\" + name_;
+  EXPECT_EQ(LogRecordsOf(Read(InRoot("\\unsetup.ctl"))),
+            (Lines{"ATest Game", "FC:\\", "F" + folder, "D" + folder + "\\unsetup.ctl", "KQMG Test Game",
+                   "D" + folder + "\\GAME.EXE", "F" + folder + "/data", "D" + folder + "\\data\\level.dat"}));
+  EXPECT_EQ(Value("QMG Test Game", "Folder"), folder);
+  EXPECT_EQ(Value("QMG Test Game", "UninstallString"), folder + "\\unsetup.exe");
+  EXPECT_TRUE(Present(InRoot("\\data\\level.dat")));
+
+  // A newer version replaces it through its log, keeping the player's data.
+  Put(InRoot("\\SCORES.DAT"));
+  ASSERT_TRUE(Install(Section("1.1", name_), {true}));
+  EXPECT_EQ(Messages(),
+            Lines{"Version 1.0 already exists in that folder.\nDo you want to replace it with version 1.1?"});
+  EXPECT_TRUE(Present(InRoot("\\SCORES.DAT")));
+  EXPECT_EQ(Value("QMG Test Game", "Version"), "1.1");
+  EXPECT_FALSE(EntryExists("QMG Test Game_2"));
+
+  CreateDirectoryA(InRoot("TWO").c_str(), nullptr);
+  CreateDirectoryA(InRoot("TWO\\SUB").c_str(), nullptr);
+  for (const char *file : {"TWO\\OLD.CFG", "TWO\\SUB\\OLD.CFG", "TWO\\SUBOLD.CFG", "TWO\\KEPT.CFG", "TWOKEEP.CFG"})
+    Put(InRoot(file));
+  ASSERT_TRUE(
+      Install("Other Test Game\nV=1.0\nF=" + name_ + "TWO\nD=\\OLD.CFG\nD=KEEP.CFG\nF=SUB\nD=\\OLD.CFG\nD=OLD.CFG\n"));
+  EXPECT_EQ(Messages(), Lines{});
+  EXPECT_FALSE(Present(InRoot("TWO\\OLD.CFG")));
+  EXPECT_FALSE(Present(InRoot("TWO\\SUB\\OLD.CFG")));
+  EXPECT_FALSE(Present(InRoot("TWO\\SUBOLD.CFG")));
+  EXPECT_TRUE(Present(InRoot("TWO\\KEPT.CFG")));
+  EXPECT_TRUE(Present(InRoot("TWOKEEP.CFG"))) << "beside the product folder: not the product's";
+  EXPECT_EQ(Value("QMG Other Test Game", "Folder"), folder + "TWO");
+}
+
+TEST_F(DriveRootInstall, ALinkPlantedInTheRootIsRefused) {
+  struct Case {
+    const char *link;    // in the root, after the process's name
+    const char *product; // F name
+    std::string message;
+  } cases[] = {
+      {"LINKED", "LINKED", "Error creating folder:\nC:\\\\" + name_ + "LINKED"},
+      {"\\data", "", "Error unpacking GAME.QPK"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.link);
+    CreateDirectoryA((root_ + "\\outside").c_str(), nullptr);
+    Write("outside\\victim.txt", "not the installer's");
+    CreateDirectoryA(InRoot("").c_str(), nullptr);
+    if (!wine_folder_link::Plant(InRoot(c.link), root_ + "\\outside"))
+      GTEST_SKIP() << "no symbolic link can be made here";
+    EXPECT_FALSE(Install(Section("1.0", name_ + c.product)));
+    EXPECT_EQ(Messages(), Lines{c.message});
+    EXPECT_EQ(Tree("outside"), Lines{"victim.txt"});
+    TearDownRoot();
+    StartAgain();
+  }
 }
 
 } // namespace

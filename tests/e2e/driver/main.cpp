@@ -1,7 +1,7 @@
 // setup-driver: runs SETUP.EXE of a distribution folder like a user and
 // prints what it saw, one plain line per fact.
 //
-//   setup-driver show DIST_FOLDER [--screenshot FILE.png]
+//   setup-driver show DIST_FOLDER [--screenshot FILE.png]     (or a bundle for DIST_FOLDER)
 //   setup-driver install DIST_FOLDER FOLDER [--screenshot FILE.png]
 //   setup-driver report FOLDER
 //   setup-driver uninstall TITLE [--screenshot PREFIX]
@@ -37,7 +37,8 @@ const char Usage[] =
     "       setup-driver report FOLDER\n"
     "       setup-driver uninstall TITLE [--screenshot PREFIX]\n"
     "\n"
-    "Runs DIST_FOLDER\\SETUP.EXE like a user and prints what it showed.\n"
+    "Runs DIST_FOLDER\\SETUP.EXE, or a bundle named in its place, like a user\n"
+    "and prints what it showed.\n"
     "  show     report the main dialog, then press Abort\n"
     "  install  report the main dialog, type FOLDER as the install folder,\n"
     "           press Install and answer every message box and dialog (OK, or\n"
@@ -128,10 +129,14 @@ void PrintShown(const Shown &shown) {
 void PrintExit(const Shown &end) { printf("exit code: %lu\n", static_cast<unsigned long>(end.exitCode)); }
 
 int Drive(const Request &request) {
+  // A distribution folder's SETUP.EXE, or a bundle itself.
   std::string setupExe = ToWindowsPath(request.distribution);
-  if (!setupExe.empty() && setupExe.back() != '\\')
-    setupExe += '\\';
-  setupExe += "SETUP.EXE";
+  DWORD attributes = GetFileAttributesA(setupExe.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!setupExe.empty() && setupExe.back() != '\\')
+      setupExe += '\\';
+    setupExe += "SETUP.EXE";
+  }
   if (GetFileAttributesA(setupExe.c_str()) == INVALID_FILE_ATTRIBUTES) {
     printf("result: FAILED - no SETUP.EXE in %s\n", request.distribution.c_str());
     return 2;
