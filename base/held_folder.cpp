@@ -22,6 +22,17 @@ std::string Trimmed(const char *path) {
   return trimmed;
 }
 
+// `path` with every run of separators as one (past the two that start a
+// share's name) and none at its end but a root's, as Windows reads it:
+// "C:\\GAME\" is "C:\GAME".
+std::string Collapsed(const char *path) {
+  std::string collapsed;
+  for (const char *p = path; *p; p++)
+    if (!IsSeparator(*p) || collapsed.size() < 2 || !IsSeparator(collapsed.back()))
+      collapsed += *p;
+  return Trimmed(collapsed.c_str());
+}
+
 bool IsRoot(const std::string &path) {
   return (path.size() == 1 && IsSeparator(path[0])) ||
          (path.size() >= 2 && path[1] == ':' && (path.size() == 2 || (path.size() == 3 && IsSeparator(path[2]))));
@@ -121,12 +132,13 @@ enum class Walk { Elsewhere, Held, Refused };
 Walk StartWalk(const char *path, HeldFolder &start, std::vector<std::string> &names) {
   start.Release();
   names.clear();
-  std::string wanted = Trimmed(path);
+  std::string wanted = Collapsed(path);
   const HeldFolder *deepest = nullptr;
   std::vector<std::string> below;
   for (const HeldFolder &kept : Kept) {
-    bool at = EqualIgnoringAsciiCase(wanted, Trimmed(kept.path().c_str()));
-    if ((at || NamesBelow(wanted.c_str(), kept.path().c_str(), below)) &&
+    std::string keptPath = Collapsed(kept.path().c_str());
+    bool at = EqualIgnoringAsciiCase(wanted, keptPath);
+    if ((at || NamesBelow(wanted.c_str(), keptPath.c_str(), below)) &&
         (!deepest || kept.path().size() > deepest->path().size())) {
       deepest = &kept;
       names = at ? std::vector<std::string>() : below;
@@ -134,8 +146,8 @@ Walk StartWalk(const char *path, HeldFolder &start, std::vector<std::string> &na
   }
   if (deepest)
     return deepest->Reopen(start) ? Walk::Held : Walk::Refused;
-  if (!InstallFolder[0] ||
-      (!EqualIgnoringAsciiCase(wanted, Trimmed(InstallFolder)) && !NamesBelow(wanted.c_str(), InstallFolder, names)))
+  if (!InstallFolder[0] || (!EqualIgnoringAsciiCase(wanted, Collapsed(InstallFolder)) &&
+                            !NamesBelow(wanted.c_str(), Collapsed(InstallFolder).c_str(), names)))
     return Walk::Elsewhere;
   return HoldInstallFolder(start) ? Walk::Held : Walk::Refused;
 }

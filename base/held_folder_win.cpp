@@ -9,9 +9,20 @@
 // through it deletes that. What Wine does tell is the handle's final path,
 // which names the target. So an object opened by name is taken only when
 // its final path is the held folder's own followed by its name; anything
-// else counts as a link, and is left alone. A file created new needs no
-// such check: creation never follows a link, dangling or not. Windows XP
-// has no final-path call; there the reparse-point check alone stays.
+// else counts as a link, and is left alone. Wine works that path out from
+// the path right after the open, so a folder is also taken only when its
+// held parent lists it, after the open, as the very folder opened and as
+// no link (ListedAs). A file created new needs no such check: creation
+// never follows a link, dangling or not. Windows XP has no final-path
+// call; there the other checks stay.
+//
+// One window no program can close under Wine: Wine deletes a file marked
+// for deletion, when its last handle closes, by the path it was opened at,
+// after checking that the path still leads to it. A folder on that path
+// swapped for a link between that check and the deletion (a rename made
+// outside Wine, which no sharing mode stops) would cost the file at the
+// link's end with the same name. Windows deletes the object itself, and
+// the held folders above it cannot be renamed.
 #include "base/held_folder.h"
 
 #include <windows.h>
@@ -108,6 +119,46 @@ bool LiesAt(const std::wstring &folderFinal, HANDLE handle, const std::wstring &
 bool LiesAt(const std::wstring &folderFinal, HANDLE handle, const std::wstring &name) {
   std::wstring final;
   return LiesAt(folderFinal, handle, name, final);
+}
+
+using NtQueryDirectoryFileCall = NTSTATUS(NTAPI *)(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG,
+                                                   BOOLEAN, PUNICODE_STRING, BOOLEAN);
+enum : ULONG { FileIdBothDirectoryInformationClass = 37 };
+
+// True when the held folder `folder` lists `name` as the very folder that
+// `opened` is open on, and as no link. Wine works out the final path of
+// what it opens from the path after the open: a link swapped in for the
+// open and out again for that moment passes the final-path check. The
+// folder's own listing, taken after the open, tells: a link to a folder is
+// listed as a reparse point, and anything else at the name is another
+// object. A volume that numbers no files (FAT) lists 0, and the reparse
+// point alone is looked at.
+bool ListedAs(HANDLE folder, const std::wstring &name, HANDLE opened) {
+  static const NtQueryDirectoryFileCall query = reinterpret_cast<NtQueryDirectoryFileCall>(
+      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryDirectoryFile")));
+  BY_HANDLE_FILE_INFORMATION information;
+  HANDLE listing;
+  // A handle of its own: the name asked for in the first listing of a handle
+  // is the only one it ever lists.
+  if (!query || !GetFileInformationByHandle(opened, &information) ||
+      OpenRelative(folder, std::wstring(), FILE_LIST_DIRECTORY, AnyShare, FILE_OPEN,
+                   FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr,
+                   listing) < 0)
+    return false;
+  ScopedFile list(listing);
+  alignas(LARGE_INTEGER) char buffer[sizeof(FILE_ID_BOTH_DIR_INFO) + 512 * sizeof(wchar_t)];
+  UNICODE_STRING mask;
+  mask.Buffer = const_cast<wchar_t *>(name.c_str());
+  mask.Length = mask.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  IO_STATUS_BLOCK io = {};
+  if (query(list.get(), nullptr, nullptr, nullptr, &io, buffer, sizeof buffer, FileIdBothDirectoryInformationClass,
+            TRUE, &mask, TRUE) < 0)
+    return false;
+  const FILE_ID_BOTH_DIR_INFO &entry = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(buffer);
+  std::wstring listed(entry.FileName, entry.FileNameLength / sizeof(wchar_t));
+  ULONGLONG index = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  ULONGLONG id = static_cast<ULONGLONG>(entry.FileId.QuadPart);
+  return SameText(listed, name) && !(entry.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && (id == 0 || id == index);
 }
 
 bool IsReparsePoint(HANDLE handle) {
@@ -238,7 +289,8 @@ EntryKind HeldFolder::OpenSubfolderWith(const char *name, HeldFolder &folder, bo
   if (status < 0)
     return EntryKind::Link; // in use by someone who may delete it, or refused: not held
   ScopedFile subfolder(opened);
-  if (IsReparsePoint(subfolder.get()) || !LiesAt(finalPath_, subfolder.get(), wide, final))
+  if (IsReparsePoint(subfolder.get()) || !LiesAt(finalPath_, subfolder.get(), wide, final) ||
+      !ListedAs(Handle(handle_), wide, subfolder.get()))
     return EntryKind::Link;
   folder.handle_ = reinterpret_cast<intptr_t>(opened);
   folder.path_ = PathIn(path_, plain);
@@ -262,7 +314,7 @@ bool HeldFolder::MakeSubfolder(const char *name, FolderAccess access, HeldFolder
   ScopedFile subfolder(made);
   // Under Wine the new folder is made and then opened by its name: a link
   // swapped in between would be opened in its place.
-  if (!LiesAt(finalPath_, subfolder.get(), wide, final))
+  if (!LiesAt(finalPath_, subfolder.get(), wide, final) || !ListedAs(Handle(handle_), wide, subfolder.get()))
     return false;
   folder.handle_ = reinterpret_cast<intptr_t>(made);
   folder.path_ = PathIn(path_, plain);
@@ -281,6 +333,7 @@ bool HeldFolder::RemoveEmptySubfolder(const char *name) const {
     return false;
   ScopedFile subfolder(opened);
   return !IsReparsePoint(subfolder.get()) && LiesAt(finalPath_, subfolder.get(), wide) &&
+         ListedAs(Handle(handle_), wide, subfolder.get()) &&
          DeleteThroughHandle(subfolder.get()); // fails while the folder holds anything
 }
 

@@ -154,6 +154,32 @@ TEST_F(HeldFolderTest, APathIsHeldOnlyThroughRealFoldersBelowTheInstallFolder) {
   EXPECT_TRUE(HoldFolderAt(InstallFolder, held)) << "a link above the install folder is followed";
 }
 
+// A kept folder (the install or product folder while a product is
+// installed) starts every walk to a path at or below it, however the path
+// doubles its separators (a product folder at a drive's root is written
+// "C:\\ICROOT"): swapped for a link, its name no longer matters.
+TEST_F(HeldFolderTest, AKeptFolderStartsTheWalksBelowItWhateverIsAtItsName) {
+  ASSERT_EQ(mkdir((scratch_ / "QMG/GAME").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((scratch_ / "QMG/GAME/levels").c_str(), 0777), 0);
+  HeldFolder game;
+  ASSERT_TRUE(HoldFolderAt((scratch_ / "QMG/GAME").c_str(), game));
+  KeepFolderHeld(std::move(game));
+  ASSERT_EQ(rename((scratch_ / "QMG/GAME").c_str(), (scratch_ / "QMG/moved").c_str()), 0);
+  Link("outside", "QMG/GAME");
+  const std::string doubled = scratch_.path() + "/QMG//GAME";
+  HeldFolder held;
+  std::string name;
+  EXPECT_TRUE(HoldFolderAt((doubled + "/").c_str(), held));
+  EXPECT_TRUE(HoldFolderAt((doubled + "//levels").c_str(), held));
+  ASSERT_TRUE(HoldParentOf((doubled + "/victim.txt").c_str(), held, name));
+  EXPECT_TRUE(Write(held.Replace(name.c_str()), "ours"));
+  EXPECT_EQ(ScratchFolder::Tree(scratch_ / "QMG/moved"), (Lines{"levels/", "victim.txt"}));
+  EXPECT_EQ(Victim(), "precious");
+  ReleaseKeptFolders();
+  EXPECT_FALSE(HoldFolderAt(doubled.c_str(), held));
+  EXPECT_FALSE(HoldFolderAt((doubled + "/levels").c_str(), held));
+}
+
 TEST(HeldFolderNames, OneComponentAsWindowsKeepsIt) {
   struct Case {
     const char *name, *plain; // null: refused
