@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -942,6 +943,14 @@ TEST_F(SampleInstall, AnUninstallerKilledRightAfterItsLogIsGoneStillGoes) {
 // outside holds files of the same names, and none of them is deleted,
 // replaced or changed, and nothing is made there. Each run reports its own
 // trouble with the messages it always shows.
+//
+// The names outside are in capitals. Wine deletes a file when its last
+// handle closes by the exact Unix path it was opened at, after checking that
+// the path still leads to it (base/held_folder_win.cpp): a swap in the
+// microseconds between that check and the deletion would take a file of the
+// very same name at the link's end, in about one run in twenty. Nothing a
+// Windows call reaches tells the case of a name apart, so a program that
+// went through a link would still find, replace or delete these files.
 TEST_F(SampleInstall, FoldersSwappedForLinksWhileInstallingUpgradingAndRemovingLeadNothingOutside) {
   RunInstall({"Reed Runner"});
   const SampleProduct &reed = Products[2];
@@ -953,8 +962,12 @@ TEST_F(SampleInstall, FoldersSwappedForLinksWhileInstallingUpgradingAndRemovingL
     setup_driver::MakeFolders(victims);
     std::set<std::string> files;
     ListTree(folder, files);
-    for (const std::string &file : files)
-      std::ofstream(victims + "\\" + file.substr(folder.size() + 1)) << "precious";
+    for (const std::string &file : files) {
+      std::string victim = file.substr(folder.size() + 1);
+      for (char &c : victim)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+      std::ofstream(victims + "\\" + victim) << "precious";
+    }
     if (!PlantFolderLink(folder + "-swap", victims))
       GTEST_SKIP() << "no symbolic link can be made here";
     pairs.emplace_back(folder, folder + "-swap");
