@@ -10,7 +10,14 @@ namespace {
 
 using FinalPathCall = DWORD(WINAPI *)(HANDLE, wchar_t *, DWORD, DWORD);
 using NtSetInformationCall = NTSTATUS(NTAPI *)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
-enum : ULONG { FileBasicInformationClass = 4, FileRenameInformationClass = 10, FileDispositionInformationClass = 13 };
+using NtQueryInformationCall = NTSTATUS(NTAPI *)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+enum : ULONG {
+  FileBasicInformationClass = 4,
+  FileStandardInformationClass = 5,
+  FileInternalInformationClass = 6,
+  FileRenameInformationClass = 10,
+  FileDispositionInformationClass = 13,
+};
 
 // Looked up rather than imported: the final-path call is missing on
 // Windows XP, and the programs import only the system's known DLLs.
@@ -27,10 +34,22 @@ bool SetInformation(HANDLE handle, void *information, ULONG size, ULONG kind) {
   return call && call(handle, &io, information, size, kind) >= 0;
 }
 
-// The layout NtSetInformationFile takes for FileBasicInformation.
+bool QueryInformation(HANDLE handle, void *information, ULONG size, ULONG kind) {
+  static const NtQueryInformationCall call = reinterpret_cast<NtQueryInformationCall>(
+      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  IO_STATUS_BLOCK io = {};
+  return call && call(handle, &io, information, size, kind) >= 0;
+}
+
+// The layouts NtSetInformationFile and NtQueryInformationFile take.
 struct BasicInformation {
   LARGE_INTEGER creation, lastAccess, lastWrite, change;
   ULONG attributes;
+};
+struct StandardInformation {
+  LARGE_INTEGER allocationSize, endOfFile;
+  ULONG numberOfLinks;
+  BOOLEAN deletePending, directory;
 };
 
 } // namespace
@@ -62,6 +81,20 @@ std::wstring FinalPathOf(HANDLE handle) {
   while (!path.empty() && IsSeparator(path.back()))
     path.pop_back();
   return path;
+}
+
+bool FactsOf(HANDLE handle, HandleFacts &facts) {
+  BasicInformation basic = {};
+  StandardInformation standard = {};
+  LARGE_INTEGER index = {};
+  if (!QueryInformation(handle, &basic, sizeof basic, FileBasicInformationClass) ||
+      !QueryInformation(handle, &standard, sizeof standard, FileStandardInformationClass) ||
+      !QueryInformation(handle, &index, sizeof index, FileInternalInformationClass))
+    return false;
+  facts.attributes = basic.attributes;
+  facts.size = static_cast<ULONGLONG>(standard.endOfFile.QuadPart);
+  facts.index = static_cast<ULONGLONG>(index.QuadPart);
+  return true;
 }
 
 bool DeleteThroughHandle(HANDLE handle) {
@@ -96,7 +129,7 @@ bool SetAttributesThroughHandle(HANDLE handle, DWORD attributes) {
 }
 
 bool ClearReadOnlyThroughHandle(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION information;
-  return GetFileInformationByHandle(handle, &information) &&
-         SetAttributesThroughHandle(handle, information.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  HandleFacts facts;
+  return FactsOf(handle, facts) &&
+         SetAttributesThroughHandle(handle, facts.attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
 }

@@ -28,6 +28,18 @@ bool FinalPathCallExists();
 // separator ("C:" for a drive's root); empty when unknown.
 std::wstring FinalPathOf(HANDLE handle);
 
+// What `handle` is open on, asked of the handle alone: its attributes, its
+// size, and its file index (what a folder's listing gives as its FileId; 0
+// where the volume numbers no files). GetFileInformationByHandle tells the
+// same and the volume's serial number as well, which under Wine costs a
+// round trip to the mount manager, a millisecond, on every call.
+struct HandleFacts {
+  DWORD attributes = 0;
+  ULONGLONG size = 0;
+  ULONGLONG index = 0;
+};
+bool FactsOf(HANDLE handle, HandleFacts &facts);
+
 // Deletes what `handle` is open on (opened with DELETE access) once the
 // last handle on it is closed; for a folder, only when it is empty. False
 // when that failed.

@@ -136,11 +136,11 @@ enum : ULONG { FileIdBothDirectoryInformationClass = 37 };
 bool ListedAs(HANDLE folder, const std::wstring &name, HANDLE opened) {
   static const NtQueryDirectoryFileCall query = reinterpret_cast<NtQueryDirectoryFileCall>(
       reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryDirectoryFile")));
-  BY_HANDLE_FILE_INFORMATION information;
+  HandleFacts facts;
   HANDLE listing;
   // A handle of its own: the name asked for in the first listing of a handle
   // is the only one it ever lists.
-  if (!query || !GetFileInformationByHandle(opened, &information) ||
+  if (!query || !FactsOf(opened, facts) ||
       OpenRelative(folder, std::wstring(), FILE_LIST_DIRECTORY, AnyShare, FILE_OPEN,
                    FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr,
                    listing) < 0)
@@ -156,15 +156,14 @@ bool ListedAs(HANDLE folder, const std::wstring &name, HANDLE opened) {
     return false;
   const FILE_ID_BOTH_DIR_INFO &entry = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(buffer);
   std::wstring listed(entry.FileName, entry.FileNameLength / sizeof(wchar_t));
-  ULONGLONG index = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
   ULONGLONG id = static_cast<ULONGLONG>(entry.FileId.QuadPart);
-  return SameText(listed, name) && !(entry.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && (id == 0 || id == index);
+  return SameText(listed, name) && !(entry.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         (id == 0 || id == facts.index);
 }
 
 bool IsReparsePoint(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION information;
-  return !GetFileInformationByHandle(handle, &information) ||
-         (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  HandleFacts facts;
+  return !FactsOf(handle, facts) || (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 // A security descriptor made from SDDL once, for as long as the program
@@ -211,9 +210,8 @@ bool HoldPathAsItStands(const char *path, HeldFolder &folder) {
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return false;
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(handle, &information) ||
-      !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  HandleFacts facts;
+  if (!FactsOf(handle, facts) || !(facts.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     CloseHandle(handle);
     return false;
   }
@@ -259,12 +257,11 @@ EntryKind HeldFolder::Probe(const char *name, bool utf8) const {
   if (status < 0)
     return EntryKind::File; // something is there that will not open
   ScopedFile object(opened);
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(object.get(), &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+  HandleFacts facts;
+  if (!FactsOf(object.get(), facts) || (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
       !LiesAt(finalPath_, object.get(), wide))
     return EntryKind::Link;
-  return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
+  return (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
 }
 
 EntryKind HeldFolder::OpenSubfolder(const char *name, HeldFolder &folder, bool utf8) const {
@@ -395,9 +392,9 @@ DeleteOutcome HeldFolder::Delete(const char *name, bool utf8) const {
     return DeleteOutcome::Failed;
   if (DeleteThroughHandle(file.get()))
     return DeleteOutcome::Deleted;
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(file.get(), &information) ||
-      !(information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) || !ClearReadOnlyThroughHandle(file.get()))
+  HandleFacts facts;
+  if (!FactsOf(file.get(), facts) || !(facts.attributes & FILE_ATTRIBUTE_READONLY) ||
+      !ClearReadOnlyThroughHandle(file.get()))
     return DeleteOutcome::Failed;
   return DeleteThroughHandle(file.get()) ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
 }

@@ -2,17 +2,17 @@
 
 #include <new>
 
+#include "base/final_path_win.h"
 #include "base/scoped_handles.h"
 #include "base/whole_file_win.h"
 
 bool ReadWholeHandle(HANDLE file, std::vector<unsigned char> &bytes) {
   bytes.clear();
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(file, &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || information.nFileSizeHigh != 0 ||
-      information.nFileSizeLow == 0)
+  HandleFacts facts;
+  if (!FactsOf(file, facts) || (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) || facts.size == 0 ||
+      facts.size > 0xFFFFFFFFu)
     return false;
-  DWORD length = information.nFileSizeLow;
+  DWORD length = static_cast<DWORD>(facts.size);
   try {
     bytes.assign(length, 0);
   } catch (const std::bad_alloc &) {
