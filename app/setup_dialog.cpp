@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "app/install_run.h"
+#include "app/progress_display.h"
 #include "base/distribution_files.h"
 #include "base/file_system.h"
+#include "base/message_owner_win.h"
 #include "base/path_rules.h"
 #include "base/setup_state.h"
 #include "base/setup_state_win.h"
@@ -24,6 +26,10 @@ namespace {
 
 // Raw text of the install-folder edit.
 char FolderText[PathCapacity];
+
+// From Install on: the dialog never waits for the player again, and
+// nothing the player does in it counts.
+bool Installing;
 
 bool PackagePresent(const char *path) { return DistributionFileKind(path) != PathKind::Missing; }
 
@@ -55,6 +61,7 @@ bool TakeFolderFromEdit(HWND dialog) {
 BOOL OnInitDialog(HWND dialog) {
   SetupDialog = dialog;
   FolderText[0] = '\0';
+  Installing = false;
   CheckScriptHeader();
   BuildSharedKeyTable(SharedKeyTable);
   if (!ScanProducts({PackagePresent, OfferProduct}))
@@ -122,19 +129,49 @@ void OnInstall(HWND dialog) {
     return;
   }
   SaveInstallFolder();
-  RunInstall(dialog);
+  Installing = true;
+  StartInstallRun(dialog);
+}
+
+// The wait cursor over the whole dialog, its controls included, for as
+// long as products install. Over the dialog while a box of the run keeps it
+// disabled, the system's own handling stays: a click there beeps and
+// brings the box forward.
+BOOL OnSetCursor(HWND dialog, LPARAM lParam) {
+  if (!Installing || static_cast<SHORT>(LOWORD(lParam)) == HTERROR)
+    return FALSE;
+  SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+  SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
+  return TRUE;
 }
 
 } // namespace
 
-INT_PTR CALLBACK SetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK SetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_INITDIALOG:
     return OnInitDialog(dialog);
   case WM_PAINT:
     OnPaint(dialog);
     return TRUE;
+  case WM_SETCURSOR:
+    return OnSetCursor(dialog, lParam);
+  case WM_TIMER:
+    if (wParam == ProgressTimer)
+      UpdateProgressBar(dialog);
+    return TRUE;
+  case MessageBoxRequest:
+    AnswerMessageBoxRequest();
+    return TRUE;
+  case InstallRunDone:
+    if (Installing)
+      FinishInstallRun(dialog);
+    return TRUE;
   case WM_COMMAND:
+    // A run cannot be stopped, nor started twice: Install, Browse and Abort
+    // (Esc, the close box and Alt+F4 among them) do nothing meanwhile.
+    if (Installing)
+      return TRUE;
     switch (LOWORD(wParam)) {
     case IDC_INSTALL:
       OnInstall(dialog);

@@ -1,7 +1,7 @@
-// Entry and exit of SETUP.EXE: checks a bundle it carries, finds the
-// distribution folder, measures the screen, loads SETUP.CTL whole, runs the
-// main setup dialog and shows the completion notice. The exit code is 0 on
-// every path.
+// Entry and exit of SETUP.EXE: takes the machine-wide lock, checks a bundle
+// it carries, finds the distribution folder, measures the screen, loads
+// SETUP.CTL whole, runs the main setup dialog and shows the completion
+// notice. The exit code is 0 on every path.
 #include <windows.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "app/setup_dialog.h"
 #include "base/distribution_files.h"
 #include "base/file_span.h"
+#include "base/machine_lock_win.h"
 #include "base/path_rules.h"
 #include "base/setup_state.h"
 #include "base/setup_state_win.h"
@@ -98,6 +99,13 @@ void RepaintScreen() { InvalidateRect(nullptr, nullptr, TRUE); }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   RestrictDllSearchToSystemFolder();
+  // Before anything is read or written: a second copy changes nothing,
+  // not even the remembered install folder.
+  MachineWideLock lock;
+  if (!lock.held()) {
+    ShowMessage(AnotherRunInProgress);
+    return 0;
+  }
   if (!CheckOwnFile()) {
     ShowMessage(DamagedBundle);
     return 0;

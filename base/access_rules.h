@@ -17,12 +17,20 @@
 //   install folder:
 //     Administrators, SYSTEM  full control
 //     Users                   read and execute
+//   the machine-wide lock that keeps installs and removals one at a time
+//   (base/machine_lock_win.h):
+//     Administrators, SYSTEM  full control; no one else may open it, so no
+//                             other user can take it while an install holds
+//                             it, nor release it
 #pragma once
 
 // The DACL of an install folder or product folder SETUP.EXE makes.
 extern const char OwnedFolderAccess[];
 // The DACL of a program file (.EXE, .DLL) SETUP.EXE writes.
 extern const char ProgramFileAccess[];
+
+// The DACL of the machine-wide lock, a mutex.
+extern const char MachineLockAccess[];
 
 // True when the file name at the end of `path` ends in ".exe" or ".dll",
 // in any case.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <utility>
 
 #include "base/setup_state.h"
 
@@ -21,6 +22,7 @@ std::map<std::string, std::string> Bytes; // by key
 size_t CutAfter = 0;
 bool VolumeFull = false;
 std::map<std::string, int> Held; // by key: how many held folders are open on it
+DryQueryAnswer QueryAnswer;
 
 // A run of separators is one, as Windows reads it (C:\\GAME is C:\GAME),
 // apart from the two that start a share's name.
@@ -73,6 +75,7 @@ void ResetDryMachine() {
   CutAfter = 0;
   VolumeFull = false;
   Held.clear();
+  QueryAnswer = nullptr;
 }
 
 void AddDryFolder(const std::string &path) { Paths[KeyOf(path)] = 2; }
@@ -189,3 +192,7 @@ void ReleaseDryFolder(const std::string &path) {
 
 bool DryFolderHeld(const std::string &path) { return Held.count(KeyOf(path)) > 0; }
 bool DryVolumeFull() { return VolumeFull; }
+
+void AnswerDryQueriesWith(DryQueryAnswer answer) { QueryAnswer = std::move(answer); }
+
+int AnswerDryQuery(const std::string &path, int kind) { return QueryAnswer ? QueryAnswer(path, kind) : kind; }

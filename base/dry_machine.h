@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ void AddDryFile(const std::string &path);
 // written: what the run makes or deletes there is kept in memory).
 void AddDryDiskFolder(const std::string &path);
 void RemoveDryPath(const std::string &path);
+
+// Gives `answer` the last word on what the run's path queries find
+// (QueryPathKind): it is called with the path and what the machine holds
+// there (0 missing, 1 a file, 2 a folder) and returns what the query finds.
+// qmgdist check learns through it what an install's conditions found, and
+// takes a condition the other way. An empty function, as after a reset,
+// leaves the answers to the machine.
+using DryQueryAnswer = std::function<int(const std::string &path, int kind)>;
+void AnswerDryQueriesWith(DryQueryAnswer answer);
+int AnswerDryQuery(const std::string &path, int kind);
 
 // What is at `path` on the dry machine: 0 missing, 1 a file, 2 a folder.
 int DryPathKind(const std::string &path);

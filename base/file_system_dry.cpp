@@ -33,9 +33,8 @@ PathKind KindOnDisk(const char *path) {
 const char PathSeparator = '\\';
 
 PathKind QueryPathKind(const char *path) {
-  if (InDistribution(path))
-    return KindOnDisk(path);
-  switch (DryPathKind(path)) {
+  int kind = InDistribution(path) ? static_cast<int>(KindOnDisk(path)) : DryPathKind(path);
+  switch (AnswerDryQuery(path, kind)) {
   case 1:
     return PathKind::File;
   case 2:

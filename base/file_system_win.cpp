@@ -11,6 +11,7 @@
 #include "base/distribution_files.h"
 #include "base/file_span.h"
 #include "base/held_folder.h"
+#include "base/install_progress.h"
 #include "base/scoped_handles.h"
 
 const char PathSeparator = '\\';
@@ -54,6 +55,8 @@ void CopyFileReplacing(const char *source, const char *destination) {
   for (uint64_t at = 0; copied && at < in.Size();) {
     size_t got = in.ReadAt(at, chunk, sizeof chunk);
     copied = got > 0 && fwrite(chunk, 1, got, out) == got;
+    if (copied)
+      CountBytesWritten(got);
     at += got;
   }
   copied = fflush(out) == 0 && copied;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <sddl.h>
 
 class ScopedFile {
 public:
@@ -46,6 +47,26 @@ public:
 
 private:
   HKEY key_ = nullptr;
+};
+
+// A security descriptor made from SDDL text, freed at scope end; null when
+// the text does not convert.
+class AccessDescriptor {
+public:
+  explicit AccessDescriptor(const char *sddl) {
+    if (sddl)
+      ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor_, nullptr);
+  }
+  ~AccessDescriptor() {
+    if (descriptor_)
+      LocalFree(descriptor_);
+  }
+  AccessDescriptor(const AccessDescriptor &) = delete;
+  AccessDescriptor &operator=(const AccessDescriptor &) = delete;
+  PSECURITY_DESCRIPTOR get() const { return descriptor_; }
+
+private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
 };
 
 // Keeps the system from showing "insert a disk" boxes while removable or

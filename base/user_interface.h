@@ -4,7 +4,9 @@
 // shows goes through here.
 #pragma once
 
-// A message box with no owner, caption "Setup" and an OK button.
+// A message box with caption "Setup" and an OK button. It has no owner,
+// except while an install run works: the setup dialog owns it then, and it
+// is modal to the dialog.
 void ShowMessage(const char *text);
 
 // Formats `format` with its one string argument into MessageBuffer, bounded
@@ -18,7 +20,9 @@ bool AskYesNoCancel(const char *text);
 // title), for registry write errors.
 void ShowUncaptionedMessage(const char *text);
 
-// Ends the main setup dialog with `result` (2 is the abort result).
+// Ends the main setup dialog with `result` (2 is the abort result). While
+// an install run works nothing ends: the run ends the dialog with 1 when it
+// is done, which has the last word as it always had.
 void EndSetupDialog(int result);
 
 // Shows the title of the product being installed in the progress display.

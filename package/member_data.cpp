@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include "base/install_progress.h"
+
 namespace {
 
 // Writes a piece of output after passing it through the running CRC.
 bool WriteOutput(FILE *file, const uint8_t *data, size_t size, uLong &crc) {
   crc = crc32(crc, data, static_cast<uInt>(size));
-  return fwrite(data, 1, size, file) == size;
+  if (fwrite(data, 1, size, file) != size)
+    return false;
+  CountBytesWritten(size);
+  return true;
 }
 
 } // namespace

@@ -131,15 +131,21 @@ void ExtractMember(Extraction &x, const ZipMember &central) {
     RaiseResult(x, UnpackMemberFailed);
 }
 
+// Points the reader at the archive open in `archive`, descrambled with
+// `key`.
+void AttachArchive(Extraction &x, const FileSpan &archive, const uint8_t *key) {
+  x.reader.source = &archive;
+  x.reader.size = archive.Size();
+  x.reader.key = key;
+  x.reader.block = x.buffers->block.get();
+  x.reader.blockLength = 0;
+}
+
 int ArchivePass(Extraction &x, const char *archivePath, const char *destination, bool retry) {
   FileSpan archive;
   if (!OpenDistributionFile(archivePath, archive))
     return UnpackNotAnArchive;
-  x.reader.source = &archive;
-  x.reader.size = archive.Size();
-  x.reader.key = ActiveKey;
-  x.reader.block = x.buffers->block.get();
-  x.reader.blockLength = 0;
+  AttachArchive(x, archive, ActiveKey);
 
   if (!SetUpDestination(x, destination))
     return UnpackBrokenArchive;
@@ -173,6 +179,47 @@ void RaiseResult(Extraction &x, int code) {
 }
 
 void SetActivePackageKeyTable(const uint16_t table[KeyTableWordCount]) { KeyTableBytesOf(table, ActiveKey); }
+
+uint64_t ExpectedUnpackedBytes(const char *archivePath, const uint16_t table[KeyTableWordCount]) {
+  ExtractionBuffers buffers;
+  buffers.block.reset(new (std::nothrow) uint8_t[ArchiveBlockSize + 4]);
+  buffers.scratch.reset(new (std::nothrow) uint8_t[ScratchSize]);
+  if (!buffers.block || !buffers.scratch)
+    return 0;
+  uint8_t key[KeyTableBytes];
+  KeyTableBytesOf(table, key);
+  // The archive UnpackPackage would take: the name itself, or the name with
+  // ".pk" when the name is no archive.
+  const std::string names[] = {archivePath, std::string(archivePath) + ".pk"};
+  for (const std::string &name : names) {
+    FileSpan archive;
+    if (DistributionFileKind(name.c_str()) != PathKind::File || !OpenDistributionFile(name.c_str(), archive))
+      continue;
+    Extraction x;
+    x.buffers = &buffers;
+    AttachArchive(x, archive, key);
+    uint64_t directoryAt;
+    uint32_t entries;
+    int passResult;
+    if (!LocateDirectory(x, false, directoryAt, entries, passResult)) {
+      if (passResult != UnpackNotAnArchive)
+        return 0;
+      continue;
+    }
+    uint64_t bytes = 0;
+    ZipMember block[MembersPerBlock];
+    uint32_t entriesRead = 0;
+    for (bool ended = false; !ended;) {
+      ArchiveSeek(x.reader, directoryAt);
+      size_t count = ReadMemberBlock(x, block, entriesRead, entries, ended);
+      directoryAt = x.reader.position;
+      for (size_t i = 0; i < count; i++)
+        bytes += block[i].uncompressedSize;
+    }
+    return bytes;
+  }
+  return 0;
+}
 
 int UnpackPackage(char *archivePath, size_t capacity, const char *destination) {
   ExtractionBuffers buffers;

@@ -43,3 +43,9 @@ void SetActivePackageKeyTable(const uint16_t table[KeyTableWordCount]);
 // tried; `capacity` is the size of its buffer, and a name with no room left
 // for the suffix gives UnpackNotAnArchive.
 int UnpackPackage(char *archivePath, size_t capacity, const char *destination);
+
+// The bytes unpacking `archivePath` with `table` would write, as its central
+// directory gives the members' sizes (a damaged or lying directory gives
+// another figure than the unpacking then writes), taken from the archive
+// UnpackPackage would open. 0 when there is no archive to read.
+uint64_t ExpectedUnpackedBytes(const char *archivePath, const uint16_t table[KeyTableWordCount]);

@@ -377,11 +377,34 @@ const Section *SectionAt(const std::vector<Section> &sections, uint32_t titlePos
   return found;
 }
 
+// What the installs with the usual folder met, for the survey of every
+// section's lines: the sections run and what their conditions found, where
+// each install stopped before its section's end (the cursor then, and the
+// line of the error that stopped it), and the messages shown, by line.
+TrialReading Trial;
+struct Stop {
+  uint32_t cursor;
+  int line;
+};
+std::map<uint32_t, Stop> Stops; // by the section's position
+std::set<std::pair<int, std::string>> Shown;
+
+// A message SETUP.EXE shows on this distribution, at its line.
+void FindShown(int line, const std::string &message, const std::string &after = "") {
+  Shown.insert({line, OneLine(message)});
+  Find(ScriptName, line, true, "SETUP.EXE shows \"" + OneLine(message) + "\"" + after);
+}
+
 // Installs every offered product into `installFolder`. Messages are errors
 // for the usual folder; for a longer one, a message the usual folder does
 // not give is a warning that the script passes only for short folders.
 void RunInstalls(const std::vector<Section> &sections, const std::string &installFolder, bool usual) {
   StartDryRun(ProgramsFolder);
+  if (usual)
+    AnswerDryQueriesWith([](const std::string &path, int kind) {
+      Trial.conditionsFound.emplace(std::make_pair(ScriptCursor, path), kind != 0);
+      return kind;
+    });
   snprintf(InstallFolder, sizeof InstallFolder, "%s", installFolder.c_str());
   BuildSharedKeyTable(SharedKeyTable);
   std::map<std::string, std::string> folders; // product folder, upper-cased: title
@@ -400,6 +423,8 @@ void RunInstalls(const std::vector<Section> &sections, const std::string &instal
     size_t missingBefore = DryMissingSources().size();
     ProductFolder[0] = '\0';
     bool completed = InstallProduct(DryInstallHost());
+    uint32_t stoppedAt = ScriptCursor;
+    int stopLine = LineOf(stoppedAt);
 
     const std::vector<std::string> &operations = DryOperations();
     for (size_t i = operationsBefore; i < operations.size(); i++) {
@@ -408,9 +433,10 @@ void RunInstalls(const std::vector<Section> &sections, const std::string &instal
       for (const char *kind : {"message ", "question "}) {
         if (!StartsWith(operation, kind) || !strcmp(kind, "question "))
           continue;
+        stopLine = line;
         std::string text = "SETUP.EXE shows \"" + OneLine(operation.substr(strlen(kind))) + "\"";
         if (usual)
-          Find(ScriptName, line, true, text);
+          FindShown(line, operation.substr(strlen(kind)));
         else if (!HasError(line, text))
           Find(ScriptName, line, false,
                text + " with the install folder " + installFolder + "; it passes only for shorter folders",
@@ -428,6 +454,11 @@ void RunInstalls(const std::vector<Section> &sections, const std::string &instal
       std::string name = DryMissingSources()[i].path.substr(strlen(SourceFolder));
       Find(ScriptName, LineOf(DryMissingSources()[i].cursor), true,
            "C source " + name + " is not in the distribution (SETUP.EXE logs it and copies nothing)");
+    }
+    if (usual && section) {
+      Trial.sectionsRun.insert(section->at);
+      if (!completed)
+        Stops[section->at] = {stoppedAt, stopLine};
     }
     if (!usual || !ProductFolder[0])
       continue;
@@ -540,42 +571,88 @@ void CheckSections(const std::vector<Section> &sections) {
     CheckPackage({shared, 0}, "shared", false);
 }
 
-// Every section's lines, offered or not: what the install runs did not
-// meet already. A finding outside the sections that were run says which
-// section it is in, since SETUP.EXE shows it only once that one runs.
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string> &items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); i++)
+    text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return text;
+}
+
+// The errors before a finding that SETUP.EXE stops at first: "the error at
+// line 9", "the errors at lines 9, 12 and 15", or, of more, "the 40 errors
+// from line 9 to line 300", followed by "were mended".
+std::string MendedErrors(const std::set<int> &lines) {
+  std::vector<std::string> numbers;
+  for (int line : lines)
+    numbers.push_back(std::to_string(line));
+  if (numbers.size() == 1)
+    return "the error at line " + numbers[0] + " were mended";
+  if (numbers.size() <= 3)
+    return "the errors at lines " + Listed(numbers) + " were mended";
+  return "the " + std::to_string(numbers.size()) + " errors from line " + numbers.front() + " to line " +
+         numbers.back() + " were mended";
+}
+
+// Every section's lines, offered or not, read every way SETUP.EXE can read
+// them (qmgdist/script_lint.h): what the trial installs did not show. Such
+// a finding says when SETUP.EXE would show it: in the sections that were
+// run, which conditions would have to go the other way, or which mistakes
+// before it be mended; elsewhere, which section it is in, since SETUP.EXE
+// shows it only once that one runs.
 void LintSections(const std::vector<Section> &sections, bool offersKnown) {
-  size_t fromRuns = Findings->size();
-  auto runFound = [&](int line) {
-    for (size_t i = 0; i < fromRuns; i++)
-      if ((*Findings)[i].error && (*Findings)[i].line == line)
-        return true;
-    return false;
-  };
-  std::set<int> run;
-  for (const Offer &offer : Offered) {
-    const Section *section = SectionAt(sections, ProductSections[offer.slot]);
-    if (section)
-      run.insert(section->line);
-  }
-  for (const LintFinding &finding : LintScript()) {
+  std::vector<LintFinding> found = LintScript(Trial);
+  std::vector<int> lines;
+  for (const LintFinding &finding : found)
+    lines.push_back(finding.error ? LineOf(finding.at, finding.text) : LineAt(finding.at));
+  for (size_t i = 0; i < found.size(); i++) {
+    const LintFinding &finding = found[i];
+    int line = lines[i];
     if (!finding.error) {
-      Find(ScriptName, LineAt(finding.at), false, finding.text, finding.kind);
+      Find(ScriptName, line, false, finding.text, finding.kind);
       continue;
     }
-    int line = LineOf(finding.at, finding.text);
-    if (runFound(line))
+    if (Shown.count({line, OneLine(finding.text)}))
       continue;
     const Section *section = nullptr;
     for (const Section &candidate : sections)
-      if (candidate.line <= line)
+      if (candidate.at <= finding.at)
         section = &candidate;
-    std::string text = "SETUP.EXE shows \"" + OneLine(finding.text) + "\"";
-    if (section && section->slot == -2)
-      text += " (in the S section at line " + std::to_string(section->line) + ", which SETUP.EXE reads past, " +
-              "and would show it if that became an L section)";
-    else if (section && !run.count(section->line))
-      text += " when it installs \"" + section->title + "\" (line " + std::to_string(section->line) + ")" +
-              (offersKnown ? ", a product it does not offer now" : "");
+    if (!section)
+      continue; // the survey reads sections only
+    bool run = Trial.sectionsRun.count(section->at) > 0;
+    auto stop = run ? Stops.find(section->at) : Stops.end();
+    bool stopped = stop != Stops.end() && finding.at >= stop->second.cursor;
+    std::set<int> mended;
+    if (stopped)
+      mended.insert(stop->second.line);
+    std::vector<std::string> conditions;
+    for (const LintCondition &condition : finding.conditions)
+      if (condition.mended)
+        mended.insert(lines[condition.mistake]);
+      else
+        conditions.push_back(condition.name + (condition.exists ? " existed in " : " were missing from ") +
+                             condition.folder);
+    if (!mended.empty())
+      conditions.insert(conditions.begin(), MendedErrors(mended));
+    // On the way the trial install took, what it showed is said already.
+    if (run && conditions.empty())
+      continue;
+    std::string message = "\"" + OneLine(finding.text) + "\"";
+    std::string text;
+    if (run)
+      text = "SETUP.EXE would show " + message + " if " + Listed(conditions) +
+             (stopped ? "; now it stops at line " + std::to_string(stop->second.line) + " first"
+                      : "; now it reads past this line");
+    else if (section->slot == -2)
+      text = "SETUP.EXE shows " + message + " (in the S section at line " + std::to_string(section->line) +
+             ", which SETUP.EXE reads past, and would show it if that became an L section" +
+             (conditions.empty() ? "" : " and " + Listed(conditions)) + ")";
+    else
+      text = "SETUP.EXE " + std::string(conditions.empty() ? "shows " : "would show ") + message +
+             " when it installs \"" + section->title + "\" (line " + std::to_string(section->line) + ")" +
+             (offersKnown ? ", a product it does not offer now" : "") +
+             (conditions.empty() ? "" : ", if " + Listed(conditions));
     Find(ScriptName, line, true, text);
   }
 }
@@ -625,6 +702,9 @@ bool CheckDistribution(const CheckOptions &options, std::vector<CheckFinding> &f
     AttachScript(Script.data(), static_cast<uint32_t>(Script.size()));
     std::vector<Section> sections = SurveySections();
     Offered.clear();
+    Trial = {};
+    Stops.clear();
+    Shown.clear();
     if (!options.scriptOnly) {
       CheckSections(sections);
       CheckPicture();
@@ -633,8 +713,8 @@ bool CheckDistribution(const CheckOptions &options, std::vector<CheckFinding> &f
       bool scanned = ScanProducts({PackagePresent, OfferProduct});
       for (size_t i = before; i < DryOperations().size(); i++)
         if (StartsWith(DryOperations()[i], "message "))
-          Find(ScriptName, LineOf(DryOperationCursors()[i], DryOperations()[i]), true,
-               "SETUP.EXE shows \"" + OneLine(DryOperations()[i].substr(8)) + "\" and offers nothing");
+          FindShown(LineOf(DryOperationCursors()[i], DryOperations()[i]), DryOperations()[i].substr(8),
+                    " and offers nothing");
       if (scanned) {
         std::string longest;
         for (const std::string &candidate : options.installFolders)

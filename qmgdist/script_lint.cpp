@@ -1,12 +1,17 @@
 #include "qmgdist/script_lint.h"
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "base/dry_machine.h"
+#include "base/path_format.h"
 #include "base/setup_state.h"
 #include "base/user_interface.h"
 #include "qmgdist/member_name_check.h"
+#include "qmgdist/mended_script.h"
 #include "qmgdist/script_encoding.h"
 #include "script/command_interpreter.h"
 #include "script/dry_run.h"
@@ -15,20 +20,68 @@
 namespace {
 
 const char ProgramsFolder[] = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
+const char SurveyInstallFolder[] = "C:\\QMG";
+// The product folder of a section whose head names none.
+const char UnnamedProductFolder[] = "C:\\QMG\\PRODUCT";
 
+const TrialReading *Trial;
+const unsigned char *Original;
+uint32_t OriginalLength;
 std::vector<LintFinding> *Findings;
+std::map<std::pair<uint32_t, std::string>, size_t> FindingAt; // by position and text
 bool ScriptIsUtf8 = false;
 size_t MessagesSeen = 0;
+// Bytes the reading may still pass over, all ways of all sections
+// together: a hostile script cannot make the survey run for ever.
+uint64_t Budget = 0;
 
-// Takes the messages the reader showed since the last call as errors.
-void CollectMessages() {
-  const std::vector<std::string> &operations = DryOperations();
-  for (; MessagesSeen < operations.size(); MessagesSeen++)
-    if (operations[MessagesSeen].compare(0, 8, "message ") == 0)
-      Findings->push_back({DryOperationCursors()[MessagesSeen], true, operations[MessagesSeen].substr(8), ""});
+bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
+
+bool StartsWith(const std::string &text, const char *head) { return text.compare(0, strlen(head), head) == 0; }
+
+std::string Upper(std::string text) {
+  for (char &c : text)
+    c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
-void Warn(uint32_t at, const std::string &text, const char *kind) { Findings->push_back({at, false, text, kind}); }
+// --- findings ---------------------------------------------------------------
+
+size_t NoteError(uint32_t at, const std::string &text, const std::vector<LintCondition> &conditions) {
+  auto known = FindingAt.find({at, text});
+  if (known != FindingAt.end())
+    return known->second;
+  Findings->push_back({at, true, text, "", conditions});
+  FindingAt[{at, text}] = Findings->size() - 1;
+  return Findings->size() - 1;
+}
+
+// The message the reader showed last, since the last call: its text and
+// where the cursor stood. False when it showed none.
+bool TakeMessage(std::string &text, uint32_t &cursor) {
+  const std::vector<std::string> &operations = DryOperations();
+  bool shown = false;
+  for (; MessagesSeen < operations.size(); MessagesSeen++)
+    if (StartsWith(operations[MessagesSeen], "message ")) {
+      text = operations[MessagesSeen].substr(strlen("message "));
+      cursor = DryOperationCursors()[MessagesSeen];
+      shown = true;
+    }
+  return shown;
+}
+
+// A mistake the reader of the original script has just shown: a finding
+// under `conditions`, which then hold its mending for what is read after.
+void NoteMistake(std::vector<LintCondition> &conditions) {
+  std::string text;
+  uint32_t cursor;
+  if (!TakeMessage(text, cursor))
+    return;
+  size_t index = NoteError(cursor, text, conditions);
+  conditions.push_back({true, index, false, "", ""});
+}
+
+void Warn(uint32_t at, const std::string &text, const char *kind) { Findings->push_back({at, false, text, kind, {}}); }
 
 // The warnings about one operand that names a file or folder.
 void CheckName(uint32_t at, const std::string &name) {
@@ -47,13 +100,12 @@ void CheckName(uint32_t at, const std::string &name) {
 }
 
 // The operands of the command line at `at` ("X=..."), split at the first
-// "=" for C and M; `names` says which of them name files.
+// "=" for C and M (`pair`); `secondIsName` says whether the second names a
+// file too.
 void CheckOperands(uint32_t at, bool pair, bool secondIsName) {
   std::string line;
-  for (uint32_t p = at + 2; p < ScriptLength && ScriptBuffer[p] != '\r' && ScriptBuffer[p] != '\n'; p++)
+  for (uint32_t p = at + 2; p < ScriptLength && !IsLineBreak(ScriptBuffer[p]); p++)
     line += static_cast<char>(ScriptBuffer[p]);
-  if (at + 1 >= ScriptLength || ScriptBuffer[at + 1] != '=')
-    return;
   size_t equals = pair ? line.find('=') : std::string::npos;
   if (!pair || equals == std::string::npos) {
     CheckName(at, line);
@@ -71,166 +123,318 @@ bool AtSectionOrEnd() {
   return c == 'L' || c == 'S';
 }
 
-// After a mistake on the line that begins at `start`: on to the next line,
-// unless the reader has moved past that one already.
-void Resynchronise(uint32_t start) {
+// The names on the lines of the section at `at` (after its section line)
+// that name files: C, D, F, I, K, M, U and Z lines, wherever they stand.
+void WarnAboutNames(uint32_t at) {
+  ScriptCursor = at;
+  SkipToNextLine();
+  while (!AtSectionOrEnd()) {
+    uint32_t command = CommandOfLine(ScriptBuffer, ScriptLength, ScriptCursor);
+    int letter = command + 1 < ScriptLength && ScriptBuffer[command + 1] == '=' ? toupper(ScriptBuffer[command]) : 0;
+    if (letter && strchr("CDFIKMUZ", letter))
+      CheckOperands(command, letter == 'C' || letter == 'M', letter == 'C');
+    SkipToNextLine();
+  }
+}
+
+// --- the head -----------------------------------------------------------------
+
+// Reads "letter=operand" at the cursor as the driver reads a head line; a
+// mistake in it is noted and the reading goes on at the next line.
+bool ReadHeadLine(char *buffer, size_t capacity, std::vector<LintCondition> &conditions) {
+  uint32_t start = ScriptCursor;
+  if (ExpectEquals() && ReadOperand(buffer, capacity))
+    return true;
+  NoteMistake(conditions);
   bool sameLine = true;
   for (uint32_t p = start; p < ScriptCursor && sameLine; p++)
-    sameLine = ScriptBuffer[p] != '\r' && ScriptBuffer[p] != '\n';
+    sameLine = !IsLineBreak(ScriptBuffer[p]);
   if (sameLine) {
     ScriptCursor = start;
     SkipToNextLine();
   }
+  return false;
 }
 
-void LintCommand(int depth);
-
-// A block from its "{" to its "}": what SETUP.EXE runs or skips alike.
-void LintBlock(int depth) {
-  ScriptCursor++;
-  for (;;) {
-    if (AtSectionOrEnd()) {
-      ReportScriptError("Expected '}' at:\n%s", ScriptCursor);
-      CollectMessages();
-      return;
-    }
-    if (PeekUpper() == '}') {
-      ScriptCursor++;
-      return;
-    }
-    LintCommand(depth);
-  }
+// The driver's message for a head line that is not there, with the line
+// found instead; the cursor ends after that line.
+void SayMissing(const char *message, std::vector<LintCondition> &conditions) {
+  ReadLineExcerpt();
+  ShowFormattedMessage(message, TokenBuffer);
+  NoteMistake(conditions);
 }
 
-// I=name, the then-part, and an E with its part: both parts are read,
-// whichever the player's machine would take.
-void LintCondition(uint32_t start, int depth) {
-  if (!ExpectEquals() || !ReadOperand(TokenBuffer, sizeof TokenBuffer)) {
-    CollectMessages();
-    Resynchronise(start);
-    return;
-  }
-  CheckOperands(start, false, false);
-  for (int part = 0; part < 2; part++) {
-    if (AtSectionOrEnd())
-      return;
-    if (part == 1) {
-      if (PeekUpper() != 'E')
-        return;
-      ScriptCursor++;
-      if (AtSectionOrEnd())
-        return;
-    }
-    if (ScriptBuffer[ScriptCursor] == '{')
-      LintBlock(depth + 1);
-    else
-      LintCommand(depth + 1);
-  }
-}
+const char VersionMissing[] = "Expected VERSION specification in CTL file:\n%s";
+const char FolderMissing[] = "Expected FOLDER specification in CTL file:\n%s";
 
-void LintCommand(int depth) {
-  uint32_t start = ScriptCursor;
-  int letter = PeekUpper();
-  if (depth > NestingLimit) {
-    ReportScriptError("Blocks nested too deeply in SETUP file:\n%s", ScriptCursor);
-  } else if (letter == 'I') {
-    LintCondition(start, depth);
-    return;
-  } else if (letter == 'E') {
-    ReportScriptError("Unexpected 'E' (ELSE) at:\n%s", ScriptCursor);
-  } else if (letter == '{') {
-    // SETUP.EXE stops at a block no I governs; its lines are read still.
-    ReportScriptError("Unknown command in SETUP file:\n%s", ScriptCursor);
-    CollectMessages();
-    LintBlock(depth + 1);
-    return;
-  } else if (letter > 0 && strchr("CDFMUZ", letter)) {
-    bool read = RunCommand(RunSkip, DryInstallHost());
-    CollectMessages();
-    if (read) {
-      CheckOperands(start, letter == 'C' || letter == 'M', letter == 'C');
-      return;
-    }
-  } else {
-    ReportScriptError("Unknown command in SETUP file:\n%s", ScriptCursor);
-  }
-  CollectMessages();
-  Resynchronise(start);
-}
-
-// One head line "letter=operand"; false, with SETUP.EXE's message, when the
-// line is not there.
-bool LintHeadLine(char letter, const char *missingMessage, bool names) {
-  bool missing = AtSectionOrEnd() || PeekUpper() != letter;
-  if (missing) {
-    if (letter == 'K')
-      return false;
-    // The message quotes the line found instead, which is then read on as
-    // a command (or as the next section).
-    uint32_t found = ScriptCursor;
-    ReadLineExcerpt();
-    ShowFormattedMessage(missingMessage, TokenBuffer);
-    CollectMessages();
-    ScriptCursor = found;
-    return false;
-  }
-  uint32_t start = ScriptCursor;
-  if (!ExpectEquals() || !ReadOperand(TokenBuffer, sizeof TokenBuffer)) {
-    CollectMessages();
-    Resynchronise(start);
-    return true;
-  }
-  if (names)
-    CheckOperands(start, false, false);
-  return true;
-}
-
-void LintSection() {
-  uint32_t start = ScriptCursor;
-  // The section line: letter, two code characters, "=".
-  ScriptCursor = start + 1 < ScriptLength ? start + 2 : ScriptLength;
+// The section line at `at`, its title and its head as the driver reads
+// them: V, K lines, F; ProductFolder as it makes it. After a mistake the
+// head is read as its maker most likely meant it, so that the lines that
+// are right are not taken for mistakes: a V after the K lines is the
+// version, a V where F belongs is passed over, and a line that is no head
+// line at all is where the head ends. True with the cursor on the first
+// command; false when the section ends in its head.
+bool ReadSectionHead(uint32_t at, std::vector<LintCondition> &conditions) {
+  snprintf(ProductFolder, sizeof ProductFolder, "%s", UnnamedProductFolder);
+  ScriptCursor = ScriptLength - at > 2 ? at + 2 : ScriptLength;
   if (!ExpectEquals()) {
-    CollectMessages();
-    ScriptCursor = start;
+    NoteMistake(conditions);
+    ScriptCursor = at;
     SkipToNextLine();
+  } else if (!ReadOperand(ProductTitle, sizeof ProductTitle)) {
+    NoteMistake(conditions);
+  }
+
+  bool ends = AtSectionOrEnd();
+  int letter = ends ? -1 : PeekUpper();
+  bool versionRead = letter == 'V', folderSaid = false;
+  if (versionRead) {
+    ReadHeadLine(ProductVersion, sizeof ProductVersion, conditions);
   } else {
-    ReadToLineEnd(TokenBuffer, sizeof TokenBuffer);
+    uint32_t found = ScriptCursor;
+    SayMissing(VersionMissing, conditions);
+    if (ends)
+      return false;
+    if (letter != 'K' && letter != 'F')
+      return true;
+    ScriptCursor = found;
   }
-  LintHeadLine('V', "Expected VERSION specification in CTL file:\n%s", false);
-  while (LintHeadLine('K', "", true)) {
-  }
-  LintHeadLine('F', "Expected FOLDER specification in CTL file:\n%s", true);
-  snprintf(TargetFolder, sizeof TargetFolder, "%s", ProductFolder);
-  while (!AtSectionOrEnd()) {
-    if (PeekUpper() == '}') {
-      ReportScriptError("Unknown command in SETUP file:\n%s", ScriptCursor);
-      CollectMessages();
-      SkipToNextLine();
+  while (!AtSectionOrEnd() && (PeekUpper() == 'K' || PeekUpper() == 'V')) {
+    if (PeekUpper() == 'K') {
+      ReadHeadLine(TokenBuffer, sizeof TokenBuffer, conditions);
       continue;
     }
-    LintCommand(0);
+    if (versionRead && !folderSaid) {
+      uint32_t found = ScriptCursor;
+      SayMissing(FolderMissing, conditions);
+      folderSaid = true;
+      ScriptCursor = found;
+    }
+    ReadHeadLine(ProductVersion, sizeof ProductVersion, conditions);
+    versionRead = true;
   }
+  ends = AtSectionOrEnd();
+  if (!ends && PeekUpper() == 'F') {
+    if (ReadHeadLine(TokenBuffer, sizeof TokenBuffer, conditions)) {
+      char folder[PathCapacity];
+      if (FormatPath(folder, sizeof folder, "%s\\%s", InstallFolder, TokenBuffer))
+        snprintf(ProductFolder, sizeof ProductFolder, "%s", folder);
+      else
+        NoteMistake(conditions);
+    }
+    return true;
+  }
+  if (!folderSaid)
+    SayMissing(FolderMissing, conditions);
+  else if (!ends)
+    SkipToNextLine();
+  return !ends;
+}
+
+// --- the commands, every way -------------------------------------------------
+
+// One way of reading a section's commands: the paths whose conditions it
+// takes otherwise than the trial install took them (upper-cased, since
+// Windows ignores case: every condition on one path goes the same way),
+// what its findings depend on (those conditions, and the mistakes mended
+// before it), the top-level command it reads from (a position in the
+// original) with the target folder there, and the condition where it
+// leaves the way it came from.
+struct Way {
+  std::map<std::string, bool> taken;
+  std::vector<LintCondition> conditions;
+  uint32_t start;
+  std::string target;
+  uint32_t turn;
+  size_t number;
+};
+const uint32_t NoTurn = UINT32_MAX; // the way the trial install took
+
+// A condition met on a way: how it was taken, what it tests, and the
+// top-level command it lies in.
+struct ConditionMet {
+  uint32_t key;
+  bool holds;
+  std::string path, name, folder;
+  uint32_t commandOrigin;
+  std::string commandTarget;
+};
+
+// Where the ways read so far have been, by position in the original and
+// target folder, with the way that was there first: top-level commands,
+// and conditions. From the same place the reading goes on the same way, so
+// a way that has left the one it came from ends when it comes to one.
+std::map<std::pair<uint32_t, std::string>, size_t> CommandsRead, ConditionsRead;
+
+// Thrown from within the interpreter when the way being read comes to a
+// condition another way has read on from.
+struct WayJoined {};
+
+// The reading in progress, for the answers to its conditions.
+bool SectionRun;
+const MendedScript *Reading;
+const Way *Reader;
+bool ReaderTurned;
+std::vector<ConditionMet> *ConditionsMet;
+uint32_t CommandOrigin;
+std::string CommandTarget;
+
+// What a condition of the way being read finds: the way's choice, else
+// what the trial install found, else (outside the sections it ran, or past
+// where it stopped) nothing. Conditions the mending wrote hold.
+int AnswerCondition(const std::string &path, int kind) {
+  char tested[PathCapacity];
+  if (!JoinPath(tested, sizeof tested, "%s\\%s", TargetFolder, TokenBuffer) || path != tested)
+    return kind;
+  uint32_t end = ScriptCursor;
+  while (end > 0 && IsLineBreak(Reading->Bytes()[end - 1]))
+    end--;
+  if (end > 0 && Reading->Written(end - 1))
+    return 1;
+  uint32_t key = Reading->Origin(ScriptCursor);
+  auto read = ConditionsRead.emplace(std::make_pair(key, std::string(TargetFolder)), Reader->number).first;
+  if (ReaderTurned && read->second != Reader->number)
+    throw WayJoined();
+  if (key == Reader->turn)
+    ReaderTurned = true;
+  bool holds = false;
+  auto taken = Reader->taken.find(Upper(path));
+  if (taken != Reader->taken.end()) {
+    holds = taken->second;
+  } else if (SectionRun) {
+    auto found = Trial->conditionsFound.find({key, path});
+    holds = found != Trial->conditionsFound.end() && found->second;
+  }
+  ConditionsMet->push_back({key, holds, Upper(path), TokenBuffer, TargetFolder, CommandOrigin, CommandTarget});
+  return holds ? 1 : 0;
+}
+
+// Reads the section's commands the way `way` goes, from its start, noting
+// its findings and the conditions met; each mistake is mended and its
+// top-level command read again.
+void ReadWay(Way &way, std::vector<ConditionMet> &met) {
+  MendedScript script(Original, OriginalLength);
+  Reading = &script;
+  Reader = &way;
+  ConditionsMet = &met;
+  uint32_t from = way.start;
+  std::string target = way.target;
+  uint32_t lastCursor = UINT32_MAX;
+  std::string lastText;
+  for (;;) {
+    AttachScript(script.Bytes(), script.Size());
+    ScriptCursor = from;
+    snprintf(TargetFolder, sizeof TargetFolder, "%s", target.c_str());
+    ReaderTurned = way.turn == NoTurn;
+    bool restart = false;
+    while (!AtSectionOrEnd() && Budget > 0) {
+      uint32_t start = ScriptCursor;
+      CommandOrigin = script.Origin(start);
+      CommandTarget = TargetFolder;
+      auto read = CommandsRead.emplace(std::make_pair(CommandOrigin, CommandTarget), way.number).first;
+      if (way.turn != NoTurn && ReaderTurned && read->second != way.number)
+        return;
+      MessagesSeen = DryOperations().size();
+      bool commandRead;
+      try {
+        commandRead = RunCommand(RunSkip, DryInstallHost());
+      } catch (const WayJoined &) {
+        return;
+      }
+      uint64_t passed = ScriptCursor > start ? ScriptCursor - start : 1;
+      Budget = passed < Budget ? Budget - passed : 0;
+      if (commandRead)
+        continue;
+      std::string text;
+      uint32_t cursor;
+      if (!TakeMessage(text, cursor))
+        return;
+      size_t index = NoteError(script.Origin(cursor), text, way.conditions);
+      if ((cursor == lastCursor && text == lastText) || !script.Mend(cursor, text, start))
+        return;
+      lastCursor = cursor;
+      lastText = text;
+      way.conditions.push_back({true, index, false, "", ""});
+      from = start;
+      target = CommandTarget;
+      restart = true;
+      break;
+    }
+    if (!restart)
+      return;
+  }
+}
+
+// Reads the commands of the section whose head ends at `commandsAt` every
+// way: first as the trial install did, then with each condition met taken
+// the other way, once each.
+void ReadEveryWay(uint32_t commandsAt, const std::vector<LintCondition> &headConditions) {
+  std::set<uint32_t> tried;
+  CommandsRead.clear();
+  ConditionsRead.clear();
+  std::deque<Way> ways;
+  size_t number = 0;
+  ways.push_back({{}, headConditions, commandsAt, ProductFolder, NoTurn, number++});
+  AnswerDryQueriesWith(AnswerCondition);
+  while (!ways.empty() && Budget > 0) {
+    Way way = std::move(ways.front());
+    ways.pop_front();
+    std::vector<ConditionMet> met;
+    ReadWay(way, met);
+    for (const ConditionMet &condition : met) {
+      if (!tried.insert(condition.key).second || way.taken.count(condition.path))
+        continue;
+      // The other way reads the original from the top-level command the
+      // condition lies in (nothing before it is read again); the mistakes
+      // mended before that command stay among its conditions.
+      Way other{way.taken, {}, condition.commandOrigin, condition.commandTarget, condition.key, number++};
+      other.taken[condition.path] = !condition.holds;
+      for (const LintCondition &kept : way.conditions)
+        if (!kept.mended || (*Findings)[kept.mistake].at < condition.commandOrigin)
+          other.conditions.push_back(kept);
+      other.conditions.push_back({false, 0, !condition.holds, condition.name, condition.folder});
+      ways.push_back(std::move(other));
+    }
+  }
+  AnswerDryQueriesWith(nullptr);
+}
+
+void SurveySection(uint32_t at) {
+  AttachScript(Original, OriginalLength);
+  WarnAboutNames(at);
+  std::vector<LintCondition> conditions;
+  ScriptCursor = at;
+  MessagesSeen = DryOperations().size();
+  if (!ReadSectionHead(at, conditions))
+    return;
+  SectionRun = Trial->sectionsRun.count(at) > 0;
+  ReadEveryWay(ScriptCursor, conditions);
 }
 
 } // namespace
 
-std::vector<LintFinding> LintScript() {
+std::vector<LintFinding> LintScript(const TrialReading &trial) {
   std::vector<LintFinding> findings;
   Findings = &findings;
-  ScriptIsUtf8 = IsUtf8Text(std::string(reinterpret_cast<const char *>(ScriptBuffer), ScriptLength));
+  FindingAt.clear();
+  Trial = &trial;
+  Original = ScriptBuffer;
+  OriginalLength = ScriptLength;
+  Budget = 256 * static_cast<uint64_t>(OriginalLength) + (4u << 20);
+  ScriptIsUtf8 = IsUtf8Text(std::string(reinterpret_cast<const char *>(Original), OriginalLength));
   StartDryRun(ProgramsFolder);
-  MessagesSeen = DryOperations().size();
-  snprintf(InstallFolder, sizeof InstallFolder, "C:\\QMG");
-  snprintf(ProductFolder, sizeof ProductFolder, "C:\\QMG\\PRODUCT");
+  snprintf(InstallFolder, sizeof InstallFolder, "%s", SurveyInstallFolder);
+  std::vector<uint32_t> sections;
   ScriptCursor = 0;
   while (SkipBlanks()) {
     int letter = PeekUpper();
     if (letter == 'L' || letter == 'S')
-      LintSection();
-    else
-      SkipToNextLine();
+      sections.push_back(ScriptCursor);
+    SkipToNextLine();
   }
-  ScriptCursor = 0;
+  for (uint32_t at : sections)
+    SurveySection(at);
+  AttachScript(Original, OriginalLength);
   Findings = nullptr;
   return findings;
 }

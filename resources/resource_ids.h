@@ -23,6 +23,8 @@
 #define IDC_TEXT_LINE4 1061
 #define IDC_TEXT_LINE5 1062
 #define IDC_TEXT_LINE6 1063
+// Made when an install run starts, over the emptied lines 5 and 6.
+#define IDC_PROGRESS_BAR 1064
 
 // Folder browser.
 #define IDC_NEW_FOLDER 3

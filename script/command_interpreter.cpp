@@ -155,9 +155,9 @@ bool RunCondition(RunMode mode, const InstallHost &host) {
   char path[PathCapacity];
   if (!FormatPath(path, sizeof path, "%s\\%s", TargetFolder, TokenBuffer))
     return false;
-  HeldFolder folder;
-  std::string name;
-  bool holds = HoldParentOf(path, folder, name) && folder.Probe(name.c_str()) != EntryKind::Missing;
+  // Asked by path: the answer changes nothing on the disk, and what a link
+  // planted at the name could make it say, a file planted there could too.
+  bool holds = QueryPathKind(path) != PathKind::Missing;
 
   // The then-part.
   if (!SkipBlanks())

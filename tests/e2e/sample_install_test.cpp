@@ -95,6 +95,11 @@ protected:
                          const char *progressShot = nullptr) {
     SetupProcess setup(distribution_.SetupExe());
     StartInstall(setup, only);
+    return FinishInstall(setup, answer, progressShot);
+  }
+
+  // The rest of RunInstall, once Install has been pressed.
+  std::vector<std::string> FinishInstall(SetupProcess &setup, int answer = IDYES, const char *progressShot = nullptr) {
     std::vector<std::string> messages;
     for (;;) {
       Shown next = setup.Next(true);
@@ -461,6 +466,76 @@ void ExpectNoCopyLeftBehind() {
     EXPECT_TRUE(!Exists(copy) || scheduled()) << copy << " is left behind";
     RemoveTree(folder);
   }
+}
+
+const char AnotherRunInProgress[] =
+    "Another installation or removal of Quillmarsh Games is in progress. Please wait until it has finished.";
+
+// One installation or removal at a time: a second SETUP.EXE started while
+// the first one's dialog is open says so and ends, before its dialog and
+// before it has written anything; the first then installs as it would have
+// alone.
+TEST_F(SampleInstall, ASecondSetupWhileOneIsOpenSaysSoAndChangesNothing) {
+  ForgetRememberedFolder();
+  SetupProcess first(distribution_.SetupExe());
+  ASSERT_TRUE(IsMainDialog(first.Next()));
+  {
+    SetupProcess second(distribution_.SetupExe());
+    Shown shown = second.Next();
+    ASSERT_TRUE(IsMessage(shown, AnotherRunInProgress));
+    EXPECT_EQ(shown.caption, "Setup");
+    second.Answer(shown.window);
+    EXPECT_TRUE(IsExit(second.Next(), 0)) << "no dialog after the message";
+  }
+  EXPECT_EQ(RememberedFolder(), std::nullopt);
+
+  StartInstall(first, {});
+  EXPECT_EQ(FinishInstall(first), std::vector<std::string>{});
+  for (const SampleProduct &product : Products)
+    ExpectLogMatchesDisk(product);
+}
+
+// The product's uninstaller started while SETUP.EXE replaces the product
+// (held at its question, which is the dialog's own: owned by it, the dialog
+// waiting for the answer) removes nothing and says why; the install then
+// ends with everything in its log. Once SETUP.EXE is gone, the uninstaller
+// removes the product, and the copy that takes its program file away
+// after its end is not held up by the lock its parent held.
+TEST_F(SampleInstall, TheUninstallerStartedDuringAnInstallRemovesNothing) {
+  RunInstall({"Reed Runner"});
+  const SampleProduct &reed = Products[2];
+  OfferReedRunner("1.1");
+  std::set<std::string> before;
+  ListTree(ProductFolder(reed), before);
+
+  SetupProcess setup(distribution_.SetupExe());
+  StartInstall(setup, {"Reed Runner"});
+  Shown question = setup.Next(true);
+  ASSERT_TRUE(
+      IsMessage(question, "Version 1.0 already exists in that folder.\nDo you want to replace it with version 1.1?"));
+  HWND dialog = setup.FindOwnWindow(setup_driver::MainDialogCaption);
+  EXPECT_EQ(GetWindow(question.window, GW_OWNER), dialog);
+  EXPECT_FALSE(IsWindowEnabled(dialog));
+
+  Removal refused = RunUninstall(reed, IDYES);
+  EXPECT_EQ(refused.messages, std::vector<std::string>{AnotherRunInProgress});
+  EXPECT_EQ(refused.exitCode, 1u);
+  std::set<std::string> after;
+  ListTree(ProductFolder(reed), after);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(RegistryValue("QMG Reed Runner", "Version"), "1.0");
+
+  setup.Press(question.window, IDYES);
+  setup.WaitUntilHidden(question.window, "Yes");
+  EXPECT_EQ(FinishInstall(setup), std::vector<std::string>{});
+  EXPECT_EQ(RegistryValue("QMG Reed Runner", "Version"), "1.1");
+  ExpectLogMatchesDisk(reed);
+
+  Removal removal = RunUninstall(reed, IDYES);
+  EXPECT_EQ(removal.exitCode, 0u);
+  EXPECT_TRUE(setup_driver::WaitForUninstallerRemoval(Uninstaller(reed), 10000));
+  EXPECT_FALSE(Exists(ProductFolder(reed)));
+  ExpectNoCopyLeftBehind();
 }
 
 TEST_F(SampleInstall, EachProductGoesWithEverythingItsLogListed) {

@@ -148,6 +148,22 @@ TEST(AccessRules, ProgramFiles) {
     EXPECT_EQ(ace.flags, "") << "a file passes nothing on";
 }
 
+TEST(AccessRules, TheMachineWideLock) {
+  Dacl dacl = Decode(MachineLockAccess);
+  const uint32_t AllMutexRights = 0x1F0001, Synchronize = 0x100000, QueryState = 0x1;
+  const Expectation table[] = {
+      {"BA", Itself, "all rights", AllMutexRights, true},
+      {"SY", Itself, "all rights", AllMutexRights, true},
+      {"BU", Itself, "wait for it (and so own it)", Synchronize, false},
+      {"BU", Itself, "query it", QueryState, false},
+      {"AU", Itself, "wait for it", Synchronize, false},
+      {"WD", Itself, "wait for it", Synchronize, false},
+      {"IU", Itself, "wait for it", Synchronize, false},
+  };
+  for (const Expectation &e : table)
+    EXPECT_EQ(Allowed(dacl, e.principal, e.object, e.right), e.allowed) << e.principal << ": " << e.rightName;
+}
+
 TEST(AccessRules, ProgramFilesAreKnownByTheirExtension) {
   struct Case {
     const char *path;

@@ -216,7 +216,9 @@ TEST(QmgdistCheck, FindsWhatSetupWouldMeet) {
        1},
       {"a mistake after the first one SETUP.EXE stops at",
        [](Distribution &d) { d.Script(std::string(SoundBody) + "Q=1\nI=X\n{\nD=\\Y\n"); },
-       "SETUP.CTL:11: error: SETUP.EXE shows \"Expected '}' at: \"", 1},
+       "SETUP.CTL:11: error: SETUP.EXE would show \"Expected '}' at: \" if the error at line 8 were mended; now it "
+       "stops at line 8 first",
+       1},
       {"a mistake in an S section",
        [](Distribution &d) { d.Script(std::string(SoundBody) + "S02=Old\nV=1\nF=O\nE C=A=B\n"); },
        "SETUP.CTL:11: error: SETUP.EXE shows \"Unexpected 'E' (ELSE) at: E C=A=B \" (in the S section at line 8", 1},
@@ -273,6 +275,130 @@ TEST(QmgdistCheck, FindsWhatSetupWouldMeet) {
     EXPECT_EQ(dist.Exit({}), c.exitStatus) << Joined(lines);
     if (c.exitStatus == 0 && !c.finding.empty())
       EXPECT_EQ(dist.Exit({"--strict"}), 1);
+  }
+}
+
+// A second product, offered, whose section a case writes from line 8 on.
+class TwoProducts : public Distribution {
+public:
+  TwoProducts() {
+    Write("LILY.QPK", Package("02", ZipBuilder().Add("LILY.EXE", "MZ game")));
+    Write("SRC.TXT", "text");
+  }
+  // The errors check finds in SETUP.CTL, "LINE: text".
+  std::vector<std::string> ScriptErrors(const std::string &lily) {
+    Script(std::string(SoundBody) + lily);
+    std::vector<std::string> errors;
+    for (const std::string &line : Findings()) {
+      const std::string head = "SETUP.CTL:";
+      size_t error = line.find(": error: ");
+      if (line.compare(0, head.size(), head) == 0 && error != std::string::npos)
+        errors.push_back(line.substr(head.size(), error - head.size()) + ": " + line.substr(error + 9));
+    }
+    return errors;
+  }
+};
+
+const char LilyHead[] = "L02=Lily\n"                  // 8
+                        "V=1.0\n"                     // 9
+                        "F=LILY\n"                    // 10
+                        "C=UNSETUP.EXE=unsetup.exe\n" // 11
+                        "Z=LILY.QPK\n";               // 12
+
+struct ReadingCase {
+  const char *what;
+  std::string lily; // the script from line 8
+  std::vector<std::string> errors;
+};
+
+// What check says SETUP.EXE shows is what it shows; a mistake on a line
+// SETUP.EXE reads past, or does not reach, is said with the condition under
+// which it would show it; a line that is right on every way is never named.
+TEST(QmgdistCheck, SaysWhatSetupShowsAndWhenItWouldShowTheRest) {
+  const std::vector<ReadingCase> cases = {
+      {"a K line where V belongs, and the right lines after it",
+       "L02=Lily\nK=SCORES.DAT\nV=1.0\nF=LILY\nC=UNSETUP.EXE=unsetup.exe\nZ=LILY.QPK\n",
+       {"9: SETUP.EXE shows \"Expected VERSION specification in CTL file: K=SCORES.DAT\""}},
+      {"the same with blocks after the head",
+       "L02=Lily\nK=SCORES.DAT\nV=1.0\nF=LILY\nC=UNSETUP.EXE=unsetup.exe\nZ=LILY.QPK\nI=LILY.EXE\n{\n  I=X\n  {\n"
+       "    C=SRC.TXT=A.TXT\n  }\n}\nE C=SRC.TXT=B.TXT\n",
+       {"9: SETUP.EXE shows \"Expected VERSION specification in CTL file: K=SCORES.DAT\""}},
+      {"a mistake after the head mistake",
+       "L02=Lily\nK=SCORES.DAT\nV=1.0\nF=LILY\nC=UNSETUP.EXE=unsetup.exe\nZ=LILY.QPK\nQ=1\n",
+       {"9: SETUP.EXE shows \"Expected VERSION specification in CTL file: K=SCORES.DAT\"",
+        "14: SETUP.EXE would show \"Unknown command in SETUP file: Q=1 \" if the error at line 9 were mended; now it "
+        "stops at line 9 first"}},
+      {"a second V line where F belongs",
+       "L02=Lily\nV=1.0\nV=2.0\nF=LILY\nC=UNSETUP.EXE=unsetup.exe\nZ=LILY.QPK\n",
+       {"10: SETUP.EXE shows \"Expected FOLDER specification in CTL file: V=2.0\""}},
+      {"ELSE written out after a condition that holds",
+       std::string(LilyHead) + "C=SRC.TXT=BEFORE.TXT\nI=BEFORE.TXT\n  C=SRC.TXT=THEN1.TXT\nELSE C=SRC.TXT=ELSE1.TXT\n"
+                               "C=SRC.TXT=AFTER1.TXT\nC=SRC.TXT=AFTER2.TXT\n",
+       {"16: SETUP.EXE would show \"Unknown command in SETUP file: LSE C=SRC.TXT=ELSE1.\" if BEFORE.TXT were "
+        "missing from C:\\QMG\\LILY; now it reads past this line"}},
+      {"ELSE written out after a condition that fails",
+       std::string(LilyHead) + "I=BEFORE.TXT\n  C=SRC.TXT=THEN1.TXT\nELSE C=SRC.TXT=ELSE1.TXT\nC=SRC.TXT=AFTER1.TXT\n",
+       {"15: SETUP.EXE shows \"Unknown command in SETUP file: LSE C=SRC.TXT=ELSE1.\""}},
+      {"ELSE written out in a block",
+       std::string(LilyHead) + "C=SRC.TXT=BEFORE.TXT\nI=BEFORE.TXT\n{\n  I=BEFORE.TXT\n    C=SRC.TXT=THEN1.TXT\n"
+                               "  ELSE C=SRC.TXT=ELSE1.TXT\n  C=SRC.TXT=AFTER1.TXT\n}\nC=SRC.TXT=AFTER2.TXT\n",
+       {"18: SETUP.EXE would show \"Unknown command in SETUP file: LSE C=SRC.TXT=ELSE1.\" if BEFORE.TXT were "
+        "missing from C:\\QMG\\LILY; now it reads past this line"}},
+      {"in nested blocks, an E part and a then-part SETUP.EXE drops",
+       std::string(LilyHead) + "C=SRC.TXT=BEFORE.TXT\nI=BEFORE.TXT\n{\n  I=BEFORE.TXT\n  {\n    C=SRC.TXT=IN.TXT\n  }\n"
+                               "  E X=SKIPPED\n  I=MISSING.TXT\n    X=DROPPED\n}\n",
+       {"20: SETUP.EXE would show \"Unknown command in SETUP file: X=SKIPPED   I=MISSIN\" if BEFORE.TXT were missing "
+        "from C:\\QMG\\LILY; now it reads past this line",
+        "22: SETUP.EXE would show \"Unknown command in SETUP file: X=DROPPED } \" if MISSING.TXT existed in "
+        "C:\\QMG\\LILY; now it reads past this line"}},
+      {"a condition that fails leaves the block of the I it drops",
+       std::string(LilyHead) + "I=MISSING.TXT\nI=LILY.EXE\n{\n  C=SRC.TXT=A.TXT\n}\nC=SRC.TXT=B.TXT\n",
+       {"15: SETUP.EXE shows \"Unknown command in SETUP file: {   C=SRC.TXT=A.TXT \""}},
+      {"a stray } and a mistake after it",
+       std::string(LilyHead) + "}\nC=SRC.TXT=A.TXT\nX=1\n",
+       {"13: SETUP.EXE shows \"Unknown command in SETUP file: } C=SRC.TXT=A.TXT X=\"",
+        "15: SETUP.EXE would show \"Unknown command in SETUP file: X=1 \" if the error at line 13 were mended; now it "
+        "stops at line 13 first"}},
+      {"an E that no condition governs, with its block",
+       std::string(LilyHead) + "C=SRC.TXT=A.TXT\nE\n{\n  C=SRC.TXT=B.TXT\n}\nX=1\n",
+       {"14: SETUP.EXE shows \"Unexpected 'E' (ELSE) at: E {   C=SRC.TXT=B.TX\"",
+        "18: SETUP.EXE would show \"Unknown command in SETUP file: X=1 \" if the error at line 14 were mended; now it "
+        "stops at line 14 first"}},
+      {"an I without its = and the block it governs",
+       std::string(LilyHead) + "I LILY.EXE\n{\n  C=SRC.TXT=A.TXT\n}\nX=1\n",
+       {"13: SETUP.EXE shows \"Error: '=' expected at:  LILY.EXE {   C=SRC.\"",
+        "17: SETUP.EXE would show \"Unknown command in SETUP file: X=1 \" if the error at line 13 were mended; now it "
+        "stops at line 13 first"}},
+      {"a copy without its second name",
+       std::string(LilyHead) + "C=SRC.TXT\nX=1\n",
+       {"13: SETUP.EXE shows \"Expected '=' separating file names in Copy at: C=SRC.TXT\"",
+        "14: SETUP.EXE would show \"Unknown command in SETUP file: X=1 \" if the error at line 13 were mended; now it "
+        "stops at line 13 first"}},
+      {"two mistakes in a section not offered",
+       "L03=Heron\nV=1\nF=HERON\nX=1\nY=2\nZ=HERON.QPK\n",
+       {"11: SETUP.EXE shows \"Unknown command in SETUP file: X=1 Y=2 Z=HERON.QPK \" when it installs \"Heron\" "
+        "(line 8), a product it does not offer now",
+        "12: SETUP.EXE would show \"Unknown command in SETUP file: Y=2 Z=HERON.QPK \" when it installs \"Heron\" (line "
+        "8), a product it does not offer now, if the error at line 11 were mended"}},
+      {"mistakes one after another, in an S section",
+       "S03=Heron\nV=1\nF=HERON\nX\nX\nX\nX\nX\n",
+       {"11: SETUP.EXE shows \"Unknown command in SETUP file: X X X X X \" (in the S section at line 8, which "
+        "SETUP.EXE reads past, and would show it if that became an L section)",
+        "12: SETUP.EXE shows \"Unknown command in SETUP file: X X X X \" (in the S section at line 8, which SETUP.EXE "
+        "reads past, and would show it if that became an L section and the error at line 11 were mended)",
+        "13: SETUP.EXE shows \"Unknown command in SETUP file: X X X \" (in the S section at line 8, which SETUP.EXE "
+        "reads past, and would show it if that became an L section and the errors at lines 11 and 12 were mended)",
+        "14: SETUP.EXE shows \"Unknown command in SETUP file: X X \" (in the S section at line 8, which SETUP.EXE "
+        "reads past, and would show it if that became an L section and the errors at lines 11, 12 and 13 were "
+        "mended)",
+        "15: SETUP.EXE shows \"Unknown command in SETUP file: X \" (in the S section at line 8, which SETUP.EXE "
+        "reads past, and would show it if that became an L section and the 4 errors from line 11 to line 14 were "
+        "mended)"}},
+  };
+  for (const ReadingCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoProducts dist;
+    EXPECT_EQ(Joined(dist.ScriptErrors(c.lily)), Joined(c.errors));
   }
 }
 

@@ -25,6 +25,8 @@ struct ZipMember {
   bool localFlagsDiffer = false; // flip the UTF-8 bit in the local header only
   // Sizes that claim more (or less) packed data than follows, in both headers.
   int64_t compressedSizeOverride = -1;
+  // An unpacked size the central directory claims in place of the real one.
+  int64_t centralSizeOverride = -1;
   // When set, the member has no local header of its own: its directory entry
   // names the local header (and data) of the member with this index.
   int localHeaderOf = -1;
@@ -142,7 +144,8 @@ private:
     Put16(directory, m.dosDate);
     Put32(directory, crc);
     Put32(directory, packedSize);
-    Put32(directory, static_cast<uint32_t>(m.data.size()));
+    Put32(directory, m.centralSizeOverride >= 0 ? static_cast<uint32_t>(m.centralSizeOverride)
+                                                : static_cast<uint32_t>(m.data.size()));
     Put16(directory, static_cast<uint16_t>(m.name.size()));
     Put16(directory, 0);
     Put16(directory, 0);

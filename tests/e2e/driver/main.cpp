@@ -10,7 +10,8 @@
 // types FOLDER into the install folder, presses Install and reports and
 // answers every message box and other dialog (OK, or Yes to a question)
 // until the program ends; it should end with the completion notice and
-// nothing else on the way. "report" prints what an installation in FOLDER
+// nothing else on the way. Meanwhile it keeps sending the main dialog
+// messages and prints the longest the dialog took to answer one. "report" prints what an installation in FOLDER
 // made: each product's uninstall log checked against the disk, its Uninstall
 // entry and its shortcuts. "uninstall" runs the UninstallString of the
 // product's entry exactly as the list of installed programs would, answers
@@ -26,6 +27,7 @@
 #include "installation.h"
 #include "resources/resource_ids.h"
 #include "setup_driver.h"
+#include "tests/support/window_watch.h"
 
 using namespace setup_driver;
 
@@ -43,7 +45,8 @@ const char Usage[] =
     "  install  report the main dialog, type FOLDER as the install folder,\n"
     "           press Install and answer every message box and dialog (OK, or\n"
     "           Yes to a question) until SETUP ends, which it should do with\n"
-    "           \"Setup has completed.\" and no other message on the way\n"
+    "           \"Setup has completed.\" and no other message on the way;\n"
+    "           prints the longest the dialog took to answer a message meanwhile\n"
     "  report   print what the products installed in FOLDER made, from their\n"
     "           uninstall logs: files, folders, Uninstall entries, shortcuts\n"
     "  uninstall run the UninstallString of the entry \"QMG TITLE\", answer Yes\n"
@@ -177,6 +180,10 @@ int Drive(const Request &request) {
     printf("screenshot: %s\n", request.screenshot.c_str());
   }
 
+  // From Install on, another thread of this program keeps asking the
+  // dialog for answers, as Windows does to tell a program that hangs; not
+  // so often that it slows down an install being timed.
+  WindowWatch watch(dialog, IDC_PROGRESS_BAR, 50);
   setup.Press(dialog, request.install ? IDC_INSTALL : IDCANCEL);
   printf("pressed: %s\n", request.install ? "Install" : "Abort");
   std::string lastMessage;
@@ -208,6 +215,9 @@ int Drive(const Request &request) {
     }
   }
   PrintExit(shown);
+  watch.Stop();
+  if (request.install)
+    printf("longest wait for an answer: %.0f ms\n", watch.LongestWaitMs());
 
   if (shown.exitCode != 0)
     return Fail("exit code " + std::to_string(shown.exitCode) + ", expected 0");

@@ -1,0 +1,36 @@
+#include "base/machine_lock_win.h"
+
+#include "base/access_rules.h"
+#include "base/scoped_handles.h"
+
+const char AnotherRunInProgress[] =
+    "Another installation or removal of Quillmarsh Games is in progress. Please wait until it has finished.";
+
+namespace {
+
+// The same name in every version of both programs: they exclude each other.
+const wchar_t LockName[] = L"Global\\QuillmarshGames-InstallOrRemoval";
+
+} // namespace
+
+MachineWideLock::MachineWideLock() {
+  AccessDescriptor access(MachineLockAccess);
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, access.get(), FALSE};
+  // An existing mutex is opened (when its permissions let this process) and
+  // not taken by this call; a name held by another kind of object, or by a
+  // mutex that bars this process, fails here.
+  mutex_ = CreateMutexW(access.get() ? &attributes : nullptr, FALSE, LockName);
+  if (!mutex_)
+    return;
+  // Abandoned: a program that held it ended without letting go (it was
+  // killed). Its run stopped where it stopped; the next one goes on.
+  DWORD waited = WaitForSingleObject(mutex_, 0);
+  held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+}
+
+MachineWideLock::~MachineWideLock() {
+  if (held_)
+    ReleaseMutex(mutex_);
+  if (mutex_)
+    CloseHandle(mutex_);
+}
