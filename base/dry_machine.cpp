@@ -20,6 +20,8 @@ std::vector<DryMissingSource> MissingSources;
 std::vector<bool> Answers;
 std::map<std::string, std::string> Bytes; // by key
 size_t CutAfter = 0;
+bool VolumeFull = false;
+std::map<std::string, int> Held; // by key: how many held folders are open on it
 DryQueryAnswer QueryAnswer;
 
 // A run of separators is one, as Windows reads it (C:\\GAME is C:\GAME),
@@ -71,6 +73,8 @@ void ResetDryMachine() {
   Answers.clear();
   Bytes.clear();
   CutAfter = 0;
+  VolumeFull = false;
+  Held.clear();
   QueryAnswer = nullptr;
 }
 
@@ -175,6 +179,19 @@ std::vector<std::string> DryPaths() {
 }
 
 void CutDryRunAfter(size_t count) { CutAfter = count; }
+
+void FillDryVolume(bool full) { VolumeFull = full; }
+
+void HoldDryFolder(const std::string &path) { Held[KeyOf(path)]++; }
+
+void ReleaseDryFolder(const std::string &path) {
+  auto held = Held.find(KeyOf(path));
+  if (held != Held.end() && --held->second <= 0)
+    Held.erase(held);
+}
+
+bool DryFolderHeld(const std::string &path) { return Held.count(KeyOf(path)) > 0; }
+bool DryVolumeFull() { return VolumeFull; }
 
 void AnswerDryQueriesWith(DryQueryAnswer answer) { QueryAnswer = std::move(answer); }
 

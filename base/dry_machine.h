@@ -63,6 +63,19 @@ bool DryFileBytes(const std::string &path, std::vector<unsigned char> &bytes);
 // compares them, in sorted order (what disk folders hold, untouched, aside).
 std::vector<std::string> DryPaths();
 
+// A full volume: every file created from now on fails each write, as on a
+// disk with no room left, while folders and empty files can still be made
+// (false, as after a reset, gives room again).
+void FillDryVolume(bool full);
+bool DryVolumeFull();
+
+// Folders held open by the run (base/held_folder_dry.cpp): as on Windows,
+// where a held folder is shared with no one who would delete it, a folder
+// held cannot be removed.
+void HoldDryFolder(const std::string &path);
+void ReleaseDryFolder(const std::string &path);
+bool DryFolderHeld(const std::string &path);
+
 // Appends one line to the record of operations.
 void RecordDryOperation(const std::string &line);
 

@@ -1,8 +1,9 @@
-// Where an open file or folder really lies. Checking a path and then
-// acting on it leaves a moment in which someone who may change a folder on
-// the way can swap a junction in; checking the handle that is acted on
-// leaves none. Windows XP lacks the calls behind these: there the
-// final-path half of the check is skipped and the folder half stays.
+// What is done through a handle rather than a path: where the object it is
+// open on really lies, its deletion, its times and attributes. Checking a
+// path and then acting on it leaves a moment in which someone who may change
+// a folder on the way can swap a link in; checking and acting on the one
+// handle leaves none. Windows XP lacks the final-path call: there the
+// callers skip that check (FinalPathCallExists).
 #pragma once
 
 #include <windows.h>
@@ -19,30 +20,42 @@ std::wstring WidePathOf(const char *path, bool utf8);
 
 inline bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// Splits `path` at `folder` when it lies strictly inside it: `floor` is
-// `folder` without a trailing separator ("C:" for a drive's root), set
-// whether or not `path` lies inside, and `rest` the remainder, which
-// starts with a separator, with "/" read as "\" and a run of separators as
-// one ("C:\\GAME" below "C:\" leaves "\GAME"). False when `path` does not
-// lie strictly inside `folder` (or `folder` is empty).
-bool SplitBelow(const std::wstring &path, const std::wstring &folder, std::wstring &floor, std::wstring &rest);
+// True when the system can tell where a handle is open (not Windows XP).
+bool FinalPathCallExists();
 
-// A folder that exists and is no symbolic link, junction or other reparse
-// point. "C:" is taken as the drive's root.
-bool IsRealFolder(const std::wstring &folder);
+// The final path of what `handle` is open on, in DOS form without the
+// "\\?\" prefix ("C:\QMG\x", "\\host\share\x") and without a trailing
+// separator ("C:" for a drive's root); empty when unknown.
+std::wstring FinalPathOf(HANDLE handle);
 
-// True when what `handle` is open on lies at `folder` + `rest`, reached
-// from `folder` through real folders only: `folder` (no trailing
-// separator, "C:" for a drive's root) and every folder that `rest` (which
-// starts with a separator) passes through are real folders, and the
-// handle's final path is `folder`'s final path followed by `rest`.
-bool LiesBelow(HANDLE handle, const std::wstring &folder, const std::wstring &rest);
+// What `handle` is open on, asked of the handle alone: its attributes, its
+// size, and its file index (what a folder's listing gives as its FileId; 0
+// where the volume numbers no files). GetFileInformationByHandle tells the
+// same and the volume's serial number as well, which under Wine costs a
+// round trip to the mount manager, a millisecond, on every call.
+struct HandleFacts {
+  DWORD attributes = 0;
+  ULONGLONG size = 0;
+  ULONGLONG index = 0;
+};
+bool FactsOf(HANDLE handle, HandleFacts &facts);
 
-// Deletes what `handle` is open on (opened with DELETE access); for a
-// folder, only when it is empty. False when that failed.
+// Deletes what `handle` is open on (opened with DELETE access) once the
+// last handle on it is closed; for a folder, only when it is empty. False
+// when that failed.
 bool DeleteThroughHandle(HANDLE handle);
 
-// Sets the attributes of what `handle` is open on (opened with
-// FILE_WRITE_ATTRIBUTES), or clears its read-only attribute alone.
+// Sets the last-access and last-write time (both to `written`, when not
+// null) and the attributes (when not 0) of what `handle` is open on
+// (opened with FILE_WRITE_ATTRIBUTES), in one call; what is not given is
+// left as it is.
+bool SetTimesAndAttributesThroughHandle(HANDLE handle, const FILETIME *written, DWORD attributes);
+
+// Renames what `handle` is open on (opened with DELETE access) to `name` in
+// the folder open in `folder`, where nothing of that name may be.
+bool RenameThroughHandle(HANDLE handle, HANDLE folder, const std::wstring &name);
+
+// Sets the attributes of what `handle` is open on, or clears its read-only
+// attribute alone.
 bool SetAttributesThroughHandle(HANDLE handle, DWORD attributes);
 bool ClearReadOnlyThroughHandle(HANDLE handle);

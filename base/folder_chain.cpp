@@ -9,75 +9,95 @@
 
 namespace {
 std::vector<std::string> Pending;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The ends of the last `count` names of `path` (runs of separators count
+// as one), so that each folder's record is the caller's own path cut
+// after that folder, written as the caller wrote it.
+std::vector<size_t> EndsOfLastNames(const std::string &path, size_t count) {
+  std::vector<size_t> ends;
+  for (size_t i = 0; i < path.size(); i++)
+    if (!IsSeparator(path[i]) && (i + 1 == path.size() || IsSeparator(path[i + 1])))
+      ends.push_back(i + 1);
+  return std::vector<size_t>(ends.end() - static_cast<long>(count < ends.size() ? count : ends.size()), ends.end());
 }
+
+// The folder where the chain starts, held, and the names below it. Below
+// the install folder, where a walk starts (HoldWalkStart); elsewhere, the
+// deepest folder of `path` that exists (its folders above the install
+// folder are the administrator's own choice).
+bool StartOfChain(const std::string &path, HeldFolder &start, std::vector<std::string> &names) {
+  if (HoldWalkStart(path.c_str(), start, names))
+    return true;
+  if (InstallFolder[0] && NamesBelow(path.c_str(), InstallFolder, names))
+    return false; // below the install folder, and its start could not be held
+  names.clear();
+  std::string existing = path;
+  for (;;) {
+    PathKind kind = QueryPathKind(existing.c_str());
+    if (kind == PathKind::Folder)
+      return HoldFolderAt(existing.c_str(), start);
+    size_t cut = existing.find_last_of("\\/");
+    // A root that is not there (a drive that does not exist) ends it too.
+    if (kind == PathKind::File || cut == std::string::npos || cut == 0 || cut + 1 == existing.size())
+      return false;
+    std::string name = existing.substr(cut + 1), plain;
+    if (!name.empty()) {
+      if (!PlainNameOf(name.c_str(), plain))
+        return false;
+      names.insert(names.begin(), plain);
+    }
+    existing.resize(cut);
+    if (existing.size() == 2 && existing[1] == ':')
+      existing += path[2]; // a drive's root keeps its separator
+  }
+}
+
+} // namespace
 
 bool FolderExists(char *path) {
   DropTrailingSeparator(path, PathSeparator);
   return path[0] != '\0' && QueryPathKind(path) == PathKind::Folder;
 }
 
-namespace {
-
-// A folder is made only in a parent that lies where its path says: made
-// through a link, it would be somewhere else. A missing parent passes (the
-// folder cannot be made in it).
-bool ParentLiesWhereMeant(const char *path) {
-  std::string parent = path;
-  size_t cut = parent.rfind(PathSeparator);
-  if (cut == std::string::npos || cut == 0)
-    return true;
-  parent.resize(cut);
-  return QueryPathKind(parent.c_str()) != PathKind::Folder || FolderLiesWhereMeant(parent.c_str());
-}
-
-// The install folder and a product folder are made with the permissions of
-// folders the installation owns; the folders between and below them
-// inherit theirs.
-bool MakeChainFolder(const char *path) {
-  bool owned = EqualIgnoringAsciiCase(path, InstallFolder) || EqualIgnoringAsciiCase(path, ProductFolder);
-  return owned ? MakeOwnedFolder(path) : MakeFolder(path);
-}
-
-} // namespace
-
-bool CreateFolderChain(char *path) {
-  if (FolderExists(path)) {
-    // A folder found must lie where its path says, as one made must: a
-    // link there would lead what goes into it elsewhere.
-    if (!FolderLiesWhereMeant(path))
-      return false;
+bool CreateFolderChain(char *path, FolderAccess access, FolderChain *chain) {
+  DropTrailingSeparator(path, PathSeparator);
+  FolderChain local;
+  FolderChain &result = chain ? *chain : local;
+  result = FolderChain();
+  std::vector<std::string> names;
+  if (!path[0] || !StartOfChain(path, result.folder, names))
+    return false;
+  std::vector<size_t> ends = EndsOfLastNames(path, names.size());
+  bool madeLast = false;
+  for (size_t i = 0; i < names.size(); i++) {
+    HeldFolder next;
+    madeLast = false;
+    EntryKind found = result.folder.OpenSubfolder(names[i].c_str(), next);
+    if (found == EntryKind::Missing) {
+      std::string folder(path, ends[i]);
+      // With the log open, each folder is recorded before it is made, so that
+      // a cut in between leaves nothing unlisted, and one that cannot be
+      // recorded is not made.
+      bool logged = UninstallLogOpen();
+      if (logged && !WriteLogRecord('F', folder.c_str()))
+        return false;
+      bool last = i + 1 == names.size();
+      if (!result.folder.MakeSubfolder(names[i].c_str(), last ? access : FolderAccess::Inherited, next))
+        return false;
+      NotifyFolderMade(folder.c_str());
+      result.made.push_back(folder);
+      if (!logged)
+        Pending.push_back(folder);
+      madeLast = true;
+    } else if (found != EntryKind::Folder) {
+      return false; // a file or a link is in the way
+    }
+    result.folder = std::move(next);
+  }
+  if (!madeLast)
     Pending.emplace_back(path);
-    return true;
-  }
-  // The missing folders, deepest first, up to the first one that is there.
-  std::vector<std::string> missing{path};
-  for (;;) {
-    std::string parent = missing.back();
-    size_t cut = parent.rfind(PathSeparator);
-    if (cut == std::string::npos || cut == 0)
-      break;
-    parent.resize(cut);
-    if (QueryPathKind(parent.c_str()) != PathKind::Missing)
-      break;
-    missing.push_back(parent);
-  }
-  for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-    if (!ParentLiesWhereMeant(folder->c_str()))
-      return false;
-    // With the log open, each folder is recorded before it is made, so that
-    // a cut in between leaves nothing unlisted.
-    bool logged = UninstallLogOpen();
-    if (logged)
-      WriteLogRecord('F', folder->c_str());
-    if (!MakeChainFolder(folder->c_str()))
-      return false;
-    NotifyFolderMade(folder->c_str());
-    if (!logged)
-      Pending.push_back(*folder);
-  }
-  // Checked after making too: a folder made through a link swapped into a
-  // parent meanwhile lies elsewhere.
-  return FolderLiesWhereMeant(path);
   return true;
 }
 

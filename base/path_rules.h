@@ -39,6 +39,11 @@ bool ClimbsOutOfItsFolder(const char *relative);
 // folder it names that folder itself.
 bool NamesNoFolderBelow(const char *relative);
 
+// Windows opens these names as devices, with or without an extension and
+// with blanks before it: CON, CON.TXT and "con .txt" are all the console.
+// Returns the device's name (upper-cased), or "" when `name` is none.
+std::string DeviceNameOf(const std::string &name);
+
 // True when the two texts are equal once ASCII letters are upper-cased
 // (other bytes compare as they are).
 bool EqualIgnoringAsciiCase(const std::string &a, const std::string &b);

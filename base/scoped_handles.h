@@ -16,6 +16,12 @@ public:
   ScopedFile &operator=(const ScopedFile &) = delete;
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
   HANDLE get() const { return handle_; }
+  // Gives the handle up: the holder no longer closes it.
+  HANDLE release() {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
 
 private:
   HANDLE handle_;

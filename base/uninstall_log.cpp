@@ -5,21 +5,29 @@
 #include <cstring>
 #include <string>
 
-#include "base/file_system.h"
+#include "base/held_folder.h"
 
 namespace {
 FILE *UninstallLog;
 std::string LogPath;
+bool WriteFailed = false;
 void (*Observer)(char kind, const char *text, void *context);
 void *ObserverContext;
 }
 
 bool OpenUninstallLog(const char *path) {
   CloseUninstallLog();
-  UninstallLog = CreateOutputFile(path);
-  if (UninstallLog)
-    LogPath = path;
-  return UninstallLog != nullptr;
+  HeldFolder folder;
+  std::string name;
+  UninstallLog = HoldParentOf(path, folder, name) ? folder.Replace(name.c_str()) : nullptr;
+  if (!UninstallLog)
+    return false;
+  // Unbuffered: each record goes to the system in one write, which fails
+  // at once on a full disk.
+  setvbuf(UninstallLog, nullptr, _IONBF, 0);
+  LogPath = path;
+  WriteFailed = false;
+  return true;
 }
 
 void CloseUninstallLog() {
@@ -33,15 +41,18 @@ bool UninstallLogOpen() { return UninstallLog != nullptr; }
 
 const char *UninstallLogPath() { return LogPath.c_str(); }
 
-void WriteLogRecord(char kind, const char *text) {
+bool WriteLogRecord(char kind, const char *text) {
   if (!UninstallLog)
-    return;
+    return true;
   std::string record(1, kind);
   record += text;
-  fwrite(record.c_str(), 1, record.size() + 1, UninstallLog);
-  fflush(UninstallLog);
+  WriteFailed = WriteFailed || fwrite(record.c_str(), 1, record.size() + 1, UninstallLog) != record.size() + 1 ||
+                fflush(UninstallLog) != 0;
+  if (WriteFailed)
+    return false;
   if (Observer)
     Observer(kind, text, ObserverContext);
+  return true;
 }
 
 void ObserveLogRecords(void (*observer)(char kind, const char *text, void *context), void *context) {

@@ -10,8 +10,9 @@
 #include <cstddef>
 #include <string>
 
-// Creates the log anew at `path` (replacing an older one). False when it
-// cannot be created.
+// Creates the log anew at `path`, in place of an older one, through the
+// held folder it lies in (base/held_folder.h). False when it cannot be
+// created.
 bool OpenUninstallLog(const char *path);
 void CloseUninstallLog();
 bool UninstallLogOpen();
@@ -21,7 +22,10 @@ const char *UninstallLogPath();
 // Appends one record while the log is open; does nothing otherwise. The
 // record is written whole, however long its text, and reaches the file at
 // once, so a log cut short by a failure still ends in a complete record.
-void WriteLogRecord(char kind, const char *text);
+// False when it could not be written (a full disk): the thing it names
+// must then not be made. After such a failure nothing more is appended,
+// so that no record follows a torn one.
+bool WriteLogRecord(char kind, const char *text);
 
 // Passes every record written to the open log from now on to `observer` as
 // well (nullptr for none): a dry run, whose log goes nowhere, keeps its

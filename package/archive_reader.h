@@ -1,7 +1,8 @@
 // Reads a package archive through the descrambling layer. Data is always
-// read in 8192-byte blocks from block-aligned offsets within the package, so
+// read in 64 KB blocks from block-aligned offsets within the package, so
 // the key index of each byte is its offset in the package, and descrambled
-// right after each read. The package is a file of its own, or a member of
+// right after each read. A block that size keeps the reads few: under Wine
+// each read at an offset costs a round trip to its server. The package is a file of its own, or a member of
 // a bundle's payload: offsets count from the package's first byte either way.
 #pragma once
 
@@ -11,7 +12,7 @@
 #include "base/byte_source.h"
 #include "package/scramble.h"
 
-enum : size_t { ArchiveBlockSize = 8192 };
+enum : size_t { ArchiveBlockSize = 65536 };
 
 struct ArchiveReader {
   const ByteSource *source = nullptr; // the block is the only buffer

@@ -15,7 +15,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/held_folder.h"
 #include "package/archive_reader.h"
 #include "package/unpack.h"
 
@@ -47,6 +49,11 @@ struct Extraction {
   ArchiveReader reader;
   ExtractionBuffers *buffers;
   std::string root; // the destination with one "/" to join names to
+  HeldFolder destination;
+  // The folders of the last member below the destination, each held, and
+  // their names: the next member in the same folders needs no lookup.
+  std::vector<std::string> folderNames;
+  std::vector<HeldFolder> folders;
   int result = UnpackOk;
   bool stopped = false; // a write failed: the disk may be full
   int64_t extraBytes = 0;

@@ -18,34 +18,54 @@ bool OnOldFat(Extraction &x) {
   return x.oldFat == 1;
 }
 
-// Makes the member's folders below the root, recording each one made.
-// Returns the folder path ("" for the root itself) or false when a folder
-// cannot be made. `lastMade` tells whether the deepest one was made now.
+// The folder a member's folders start from: the destination, or the
+// folder at `depth` names below it.
+const HeldFolder &HeldAt(const Extraction &x, size_t depth) {
+  return depth == 0 ? x.destination : x.folders[depth - 1];
+}
+
+// Holds the member's folders below the destination, one name at a time,
+// recording and making each one missing; the folders of the member before
+// are taken again as they are held. Returns the folder path ("" for the
+// root itself) or false when a folder cannot be made, or is in the way (a
+// file, or a link, which could lead anywhere). `lastMade` tells whether the
+// deepest one was made now.
 bool MakeMemberFolders(Extraction &x, const MappedName &mapped, std::string &folder, bool &lastMade) {
   folder = x.root;
   lastMade = false;
+  size_t kept = 0;
+  while (kept < x.folderNames.size() && kept < mapped.folders.size() && x.folderNames[kept] == mapped.folders[kept])
+    kept++;
+  x.folderNames.resize(kept);
+  x.folders.resize(kept);
   for (size_t i = 0; i < mapped.folders.size(); i++) {
     if (i > 0)
       folder += '/';
     folder += mapped.folders[i];
     if (folder.size() > FolderPathLimit)
       return false;
-    // A link below the root could lead anywhere: the member is refused
-    // rather than written through it.
-    EntryKind kind = QueryEntryKind(folder.c_str());
-    if (kind == EntryKind::File || kind == EntryKind::Link)
-      return false;
-    lastMade = kind == EntryKind::Missing;
+    if (i < kept)
+      continue;
+    HeldFolder next;
+    EntryKind found = HeldAt(x, i).OpenSubfolder(mapped.folders[i].c_str(), next);
+    lastMade = found == EntryKind::Missing;
     if (lastMade) {
-      WriteLogRecord('F', folder.c_str()); // recorded first: a cut leaves nothing unlisted
-      if (!MakeFolder(folder.c_str()))
+      // Recorded first: a cut leaves nothing unlisted, and a record that
+      // cannot be written stops the extraction as a full disk does.
+      if (!WriteLogRecord('F', folder.c_str())) {
+        RaiseResult(x, UnpackWriteFailed);
+        x.stopped = true;
         return false;
+      }
+      if (!HeldAt(x, i).MakeSubfolder(mapped.folders[i].c_str(), FolderAccess::Inherited, next))
+        return false;
+    } else if (found != EntryKind::Folder) {
+      return false;
     }
+    x.folderNames.push_back(mapped.folders[i]);
+    x.folders.push_back(std::move(next));
   }
-  // Found or made, the member's folder must lie where its path says: a
-  // junction swapped in above it meanwhile would lead elsewhere. (The
-  // check covers every folder on the way.)
-  return mapped.folders.empty() || FolderLiesWhereMeant(folder.c_str());
+  return true;
 }
 
 std::string WithNativeSeparators(std::string path) {
@@ -67,11 +87,14 @@ bool SetUpDestination(Extraction &x, const char *destination) {
   DropTrailingSeparator(text.data(), PathSeparator);
   std::string folder = text.data();
   bool driveRoot = folder.size() == 3 && folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/');
-  if (QueryPathKind(folder.c_str()) != PathKind::Folder) {
-    WriteLogRecord('F', folder.c_str());
-    if (!MakeFolder(folder.c_str()))
-      return false;
-  }
+  // The destination as the caller chose it; only its last level is made.
+  HeldFolder parent;
+  std::string name;
+  if (!HoldFolderAt(folder.c_str(), x.destination) &&
+      (!HoldParentOf(folder.c_str(), parent, name) || parent.Probe(name.c_str()) != EntryKind::Missing ||
+       !WriteLogRecord('F', folder.c_str()) ||
+       !parent.MakeSubfolder(name.c_str(), FolderAccess::Inherited, x.destination)))
+    return false;
   // A drive root keeps its own separator: "C:" alone would mean the drive's
   // current folder, not its root.
   x.root = driveRoot ? folder : folder + "/";
@@ -128,7 +151,7 @@ bool PrepareOutputPath(Extraction &x, const ZipMember &m, const std::string &sto
   }
   if (mapped.folderEntry) {
     if (lastMade && (m.attributes & 0x6F))
-      SetFolderAttributes(folder.c_str(), m.attributes);
+      x.folders.back().SetAttributes(m.attributes);
     return false;
   }
   if (mapped.file.empty()) {
@@ -151,22 +174,25 @@ bool PrepareOutputPath(Extraction &x, const ZipMember &m, const std::string &sto
     }
     out.path = WithNativeSeparators(folderUtf8 + joint + realName);
     out.utf8 = true;
+    out.name = realName;
   } else {
     out.path = WithNativeSeparators(folder + joint + mapped.file);
+    out.name = mapped.file;
   }
+  out.folder = &HeldAt(x, mapped.folders.size());
   return true;
 }
 
 bool CreateMemberFile(Extraction &x, OutputFile &out) {
-  if (!RemoveFileForReplacement(out.path.c_str(), out.utf8)) {
-    RaiseResult(x, UnpackWriteFailed);
-    return false;
-  }
   // Recorded before it is made, so that a cut in between leaves no file
   // that the log does not name; a record of a file that is not there is
   // no failure for a removal.
-  WriteLogRecord('D', out.path.c_str());
-  out.file = CreateNewOutputFile(out.path.c_str(), out.utf8);
+  if (!WriteLogRecord('D', out.path.c_str())) {
+    RaiseResult(x, UnpackWriteFailed);
+    x.stopped = true;
+    return false;
+  }
+  out.file = out.folder->Replace(out.name.c_str(), out.utf8);
   if (!out.file) {
     RaiseResult(x, UnpackWriteFailed);
     return false;
@@ -176,15 +202,18 @@ bool CreateMemberFile(Extraction &x, OutputFile &out) {
   return true;
 }
 
+bool FinishMemberFile(OutputFile &out, const uint8_t *localHeader, uint8_t attributes) {
+  if (fflush(out.file) != 0)
+    return false;
+  SetFileTimeAndAttributes(out.file, Le16(localHeader + local::Date), Le16(localHeader + local::Time),
+                           (attributes & 0x5F) != 0, attributes);
+  return true;
+}
+
 bool CloseMemberFile(OutputFile &out) {
   bool closed = fclose(out.file) == 0;
   out.file = nullptr;
   return closed;
 }
 
-void DropMemberFile(const OutputFile &out) { RemoveFileForReplacement(out.path.c_str(), out.utf8); }
-
-void FinishMemberFile(const OutputFile &out, const uint8_t *localHeader, uint8_t attributes) {
-  RestoreTimeAndAttributes(out.path.c_str(), out.utf8, Le16(localHeader + local::Date),
-                           Le16(localHeader + local::Time), (attributes & 0x5F) != 0, attributes);
-}
+void DropMemberFile(const OutputFile &out) { out.folder->Delete(out.name.c_str(), out.utf8); }

@@ -115,15 +115,15 @@ void ExtractMember(Extraction &x, const ZipMember &central) {
     RaiseResult(x, UnpackWarning);
     return;
   }
-  bool closed = CloseMemberFile(out);
-  if (outcome == DataOutcome::WriteFailed || !closed) {
+  bool written = outcome != DataOutcome::WriteFailed &&
+                 FinishMemberFile(out, header, central.attributes | ((central.attributes & 0x10) ? 0 : 0x20));
+  if (!CloseMemberFile(out) || !written) {
     // A short write means the disk is full: drop the partial file and stop.
     DropMemberFile(out);
     RaiseResult(x, UnpackWriteFailed);
     x.stopped = true;
     return;
   }
-  FinishMemberFile(out, header, central.attributes | ((central.attributes & 0x10) ? 0 : 0x20));
   if (runningCrc != crc)
     RaiseResult(x, UnpackMemberFailed);
   if (dataResult == UnpackInflateNoMemory || dataResult == UnpackTruncated)

@@ -6,6 +6,7 @@
 
 #include "base/file_system.h"
 #include "base/folder_chain.h"
+#include "base/held_folder.h"
 #include "base/path_format.h"
 #include "base/path_rules.h"
 #include "base/setup_state.h"
@@ -91,8 +92,10 @@ bool RunCopy(RunMode mode) {
     return true;
   if (!StaysInProductFolder(second, destinationPath))
     return false;
-  WriteLogRecord('D', destinationPath);
-  CopyFileReplacing(sourcePath, destinationPath);
+  // No record, no copy; a copy that cannot be made is passed over in
+  // silence, as a failed copy always is.
+  if (WriteLogRecord('D', destinationPath))
+    CopyFileReplacing(sourcePath, destinationPath);
   return true;
 }
 
@@ -121,12 +124,11 @@ bool RunFolder(RunMode mode) {
   if (!FormatPath(TargetFolder, sizeof TargetFolder, "%s\\%s", ProductFolder, TokenBuffer) ||
       !StaysInProductFolder(TokenBuffer, TargetFolder))
     return false;
-  if (mode == RunCarryOut && !CreateFolderChain(TargetFolder)) {
+  if ((mode == RunCarryOut && !CreateFolderChain(TargetFolder)) || !WritePendingFolders()) {
     TruncatePendingFolders(0);
     ShowFormattedMessage("Error creating folder:\n%s", TargetFolder);
     return false;
   }
-  WritePendingFolders();
   return true;
 }
 
@@ -153,6 +155,8 @@ bool RunCondition(RunMode mode, const InstallHost &host) {
   char path[PathCapacity];
   if (!FormatPath(path, sizeof path, "%s\\%s", TargetFolder, TokenBuffer))
     return false;
+  // Asked by path: the answer changes nothing on the disk, and what a link
+  // planted at the name could make it say, a file planted there could too.
   bool holds = QueryPathKind(path) != PathKind::Missing;
 
   // The then-part.
@@ -219,10 +223,12 @@ bool RunUnpack(RunMode mode, const uint16_t *keyTable) {
 
 } // namespace
 
-void WritePendingFolders() {
+bool WritePendingFolders() {
+  bool written = true;
   for (const std::string &folder : PendingFolders())
-    WriteLogRecord('F', folder.c_str());
+    written = written && WriteLogRecord('F', folder.c_str());
   TruncatePendingFolders(0);
+  return written;
 }
 
 bool RunCommand(RunMode mode, const InstallHost &host) {

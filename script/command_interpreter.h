@@ -25,5 +25,5 @@ enum : int { NestingLimit = 64 };
 bool RunCommand(RunMode mode, const InstallHost &host);
 
 // Writes an "F" record for every pending folder, oldest first, and empties
-// the pending list.
-void WritePendingFolders();
+// the pending list. False when a record could not be written.
+bool WritePendingFolders();

@@ -30,9 +30,16 @@ bool GetProgramsFolder(void *, char *folder, size_t capacity) {
   return true;
 }
 
-ShellLinkOutcome SaveShellLink(void *, const char *linkPath, const char *programPath, const char *, const char *) {
-  AddDryFile(linkPath);
-  RecordDryOperation(std::string("link ") + linkPath + " > " + programPath);
+// The link is made in the held group folder, in place of what file was
+// there, as a real one is.
+ShellLinkOutcome SaveShellLink(void *, const HeldFolder &group, const char *name, const char *, const char *programPath,
+                               const char *, const char *) {
+  std::string plain;
+  if (!PlainNameOf(name, plain) || group.Probe(plain.c_str()) == EntryKind::Folder)
+    return ShellLinkOutcome::Saved;
+  std::string path = PathIn(group.path(), plain);
+  AddDryFile(path);
+  RecordDryOperation("link " + path + " > " + programPath);
   return ShellLinkOutcome::Saved;
 }
 
@@ -75,29 +82,14 @@ bool DeleteEntry(void *, const char *name) {
   return true;
 }
 
-DeleteOutcome DeleteLoggedFile(void *, const char *path, const char *, bool) {
-  switch (DryPathKind(path)) {
-  case 0:
-    return DeleteOutcome::AlreadyGone;
-  case 2:
-    return DeleteOutcome::Failed;
-  }
-  RemoveDryPath(path);
-  RecordDryOperation(std::string("delete ") + path);
-  return DeleteOutcome::Deleted;
+DeleteOutcome DeleteLoggedFile(void *, const char *path, const char *folder, bool utf8) {
+  return DeleteFileInside(path, folder, utf8);
 }
 
-void RemoveEmptyFolder(void *, const char *path, const char *) {
-  if (DryPathKind(path) != 2 || !DryFolderIsEmpty(path))
-    return;
-  RemoveDryPath(path);
-  RecordDryOperation(std::string("remove folder ") + path);
-}
-
-bool CrossesLink(void *, const char *, size_t, bool) { return false; }
+bool RemoveEmptyFolder(void *, const char *path, const char *folder) { return RemoveFolderIfEmpty(path, folder); }
 
 RemovalOperations Removal(void *) {
-  return RemovalOperations{nullptr, DeleteLoggedFile, RemoveEmptyFolder, DeleteEntry, CrossesLink};
+  return RemovalOperations{nullptr, DeleteLoggedFile, RemoveEmptyFolder, DeleteEntry};
 }
 
 // The entry's display details are the list of installed programs' concern

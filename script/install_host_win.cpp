@@ -102,10 +102,10 @@ bool EntryFinished(void *, const char *name) {
 
 // The shell's Start Menu, noting the program of each shortcut made for the
 // entry's icon.
-ShellLinkOutcome SaveNotedShellLink(void *context, const char *linkPath, const char *programPath,
-                                    const char *workingFolder, const char *description) {
+ShellLinkOutcome SaveNotedShellLink(void *context, const HeldFolder &group, const char *name, const char *linkPath,
+                                    const char *programPath, const char *workingFolder, const char *description) {
   ShellLinkOutcome outcome =
-      WindowsStartMenu().saveShellLink(context, linkPath, programPath, workingFolder, description);
+      WindowsStartMenu().saveShellLink(context, group, name, linkPath, programPath, workingFolder, description);
   if (outcome == ShellLinkOutcome::Saved)
     NoteShortcutProgram(linkPath, programPath);
   return outcome;

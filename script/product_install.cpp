@@ -5,6 +5,7 @@
 
 #include "base/distribution_files.h"
 #include "base/folder_chain.h"
+#include "base/held_folder.h"
 #include "base/path_format.h"
 #include "base/path_rules.h"
 #include "base/setup_state.h"
@@ -75,10 +76,15 @@ bool OpenLogWithOpeningRecords(const char *entryName) {
     ShowFormattedMessage("Error creating file:\n%s", logPath);
     return false;
   }
-  WriteLogRecord('A', ProductTitle);
-  WritePendingFolders();
-  WriteLogRecord('D', logPath); // the log removes itself last but one
-  WriteLogRecord('K', entryName);
+  // Without its opening records the log cannot remove what it would list:
+  // the product goes no further, and no entry names it.
+  if (!WriteLogRecord('A', ProductTitle) || !WritePendingFolders() ||
+      !WriteLogRecord('D', logPath) || // the log removes itself last but one
+      !WriteLogRecord('K', entryName)) {
+    CloseUninstallLog();
+    ShowFormattedMessage("Error creating file:\n%s", logPath);
+    return false;
+  }
   return true;
 }
 
@@ -93,12 +99,43 @@ bool RunSectionCommands(const InstallHost &host) {
   return true;
 }
 
+// Makes the product folder, or makes one that was there the
+// installation's own before anything goes into it: a folder another user
+// made first would let that user replace what goes in it, unsetup.exe
+// among it, which an administrator later runs. Kept held from then on.
+bool MakeProductFolder() {
+  FolderChain chain;
+  if (!CreateFolderChain(ProductFolder, FolderAccess::Owned, &chain) ||
+      ((chain.made.empty() || chain.made.back() != ProductFolder) && !chain.folder.MakeOwn())) {
+    TruncatePendingFolders(0);
+    ShowFormattedMessage("Error creating folder:\n%s", ProductFolder);
+    return false;
+  }
+  KeepFolderHeld(std::move(chain.folder));
+  return true;
+}
+
+// The folders a product is installed in stay held while it runs (see
+// base/held_folder.h), and are let go when it ends, however it ends.
+class HeldWhileInstalling {
+public:
+  HeldWhileInstalling() = default;
+  ~HeldWhileInstalling() { ReleaseKeptFolders(); }
+  HeldWhileInstalling(const HeldWhileInstalling &) = delete;
+  HeldWhileInstalling &operator=(const HeldWhileInstalling &) = delete;
+};
+
 bool InstallSection(const InstallHost &host) {
   TruncatePendingFolders(0);
-  if (!CreateFolderChain(InstallFolder)) {
+  HeldWhileInstalling held;
+  // An install folder that was there is the administrator's own choice
+  // (it may be a drive's root), and keeps its permissions.
+  FolderChain install;
+  if (!CreateFolderChain(InstallFolder, FolderAccess::Owned, &install)) {
     TruncatePendingFolders(0);
     return false;
   }
+  KeepFolderHeld(std::move(install.folder));
   for (const SharedPackage &shared : SharedPackages)
     if (!UnpackSharedPackage(shared))
       return false;
@@ -127,12 +164,7 @@ bool InstallSection(const InstallHost &host) {
   std::string entryName;
   if (!PrepareProductEntry(host, entryName))
     return false;
-  if (!CreateFolderChain(ProductFolder)) {
-    TruncatePendingFolders(0);
-    ShowFormattedMessage("Error creating folder:\n%s", ProductFolder);
-    return false;
-  }
-  if (!OpenLogWithOpeningRecords(entryName.c_str()))
+  if (!MakeProductFolder() || !OpenLogWithOpeningRecords(entryName.c_str()))
     return false;
   if (!WriteProductEntry(host, entryName.c_str())) {
     CloseUninstallLog();

@@ -50,10 +50,10 @@ bool EndsWithShortcutExtension(const std::string &path) {
   return true;
 }
 
-// A path inside `folder` in the given form, reached through no link.
-bool ReachableInside(const Walk &walk, const std::string &path, const std::string &folder, bool utf8) {
-  return !folder.empty() && PathIsInside(path.c_str(), folder.c_str()) &&
-         !walk.operations.crossesLink(walk.operations.context, path.c_str(), folder.size(), utf8);
+// A path inside `folder` (in the path's own form); the platform reaches it
+// through no link.
+bool Inside(const std::string &path, const std::string &folder) {
+  return !folder.empty() && PathIsInside(path.c_str(), folder.c_str());
 }
 
 bool IsKeptFile(const Walk &walk, const char *text) {
@@ -79,8 +79,8 @@ bool RemoveLoggedFile(Walk &walk, const char *text) {
   const RemovalOperations &op = walk.operations;
   bool shortcut = !walk.scope.startMenuGroup.empty() && EndsWithShortcutExtension(path) &&
                   PathIsDirectlyInside(path.c_str(), walk.scope.startMenuGroup.c_str());
-  bool asAnsi = shortcut || ReachableInside(walk, path, walk.folder, false);
-  bool asUtf8 = HasHighBytes(path.c_str()) && ReachableInside(walk, path, walk.folderUtf8, true);
+  bool asAnsi = shortcut || Inside(path, walk.folder);
+  bool asUtf8 = HasHighBytes(path.c_str()) && Inside(path, walk.folderUtf8);
   if (!asAnsi && !asUtf8)
     return false;
   const std::string &ansiFolder = shortcut ? walk.scope.startMenuGroup : walk.folder;
@@ -88,7 +88,7 @@ bool RemoveLoggedFile(Walk &walk, const char *text) {
   if (asAnsi)
     outcome = op.deleteFile(op.context, path.c_str(), ansiFolder.c_str(), false);
   if (outcome == DeleteOutcome::AlreadyGone && asUtf8)
-    outcome = op.deleteFile(op.context, path.c_str(), walk.folderUtf8.c_str(), true);
+    outcome = op.deleteFile(op.context, path.c_str(), walk.folder.c_str(), true);
   return outcome != DeleteOutcome::Failed;
 }
 
@@ -96,8 +96,8 @@ bool RemoveLoggedFile(Walk &walk, const char *text) {
 bool MayRemoveFolder(const Walk &walk, const char *text, std::string &path) {
   if (!NormaliseFullPath(text, path))
     return false;
-  if (!walk.folder.empty() && (PathIsFolderOrAbove(path.c_str(), walk.folder.c_str()) ||
-                               ReachableInside(walk, path, walk.folder, false)))
+  if (!walk.folder.empty() &&
+      (PathIsFolderOrAbove(path.c_str(), walk.folder.c_str()) || Inside(path, walk.folder)))
     return true;
   return !walk.scope.startMenuGroup.empty() &&
          PathIsFolderOrAbove(path.c_str(), walk.scope.startMenuGroup.c_str());
@@ -105,7 +105,7 @@ bool MayRemoveFolder(const Walk &walk, const char *text, std::string &path) {
 
 // Removes a folder if it holds nothing; a folder that still holds
 // something stays. One inside the product folder must really lie there.
-void RemoveFolderIfEmpty(const Walk &walk, const std::string &path) {
+void RemoveIfEmpty(const Walk &walk, const std::string &path) {
   const RemovalOperations &op = walk.operations;
   bool inside = !walk.folder.empty() && PathIsInside(path.c_str(), walk.folder.c_str());
   op.removeEmptyFolder(op.context, path.c_str(), inside ? walk.folder.c_str() : "");
@@ -126,7 +126,7 @@ void RemoveEntriesAndLog(Walk &walk) {
   if (!walk.logRecord.empty() && !RemoveLoggedFile(walk, walk.logRecord.c_str()))
     walk.result.failures++;
   for (const std::string &folder : walk.laterFolders)
-    RemoveFolderIfEmpty(walk, folder);
+    RemoveIfEmpty(walk, folder);
 }
 
 bool UndoRecord(char kind, const char *text, void *context) {
@@ -139,7 +139,7 @@ bool UndoRecord(char kind, const char *text, void *context) {
     else if (!walk.logRecord.empty())
       walk.laterFolders.push_back(path); // it may hold the log: removed after it
     else
-      RemoveFolderIfEmpty(walk, path);
+      RemoveIfEmpty(walk, path);
     break;
   }
   case 'K':
@@ -175,16 +175,102 @@ void SetUpFolders(Walk &walk) {
     walk.folderUtf8 = utf8;
 }
 
+// The folders of the last file deleted: the folder it was reached from and
+// those below it, held, with their names and the form they were read in.
+struct HeldTrail {
+  std::string root;
+  bool utf8 = false;
+  HeldFolder rootFolder;
+  std::vector<std::string> names;
+  std::vector<HeldFolder> folders;
+};
+HeldTrail Trail;
+
+// The folders the walk held are let go when it ends, however it ends.
+class HeldForTheWalk {
+public:
+  HeldForTheWalk() = default;
+  ~HeldForTheWalk() { ReleaseRemovalFolders(); }
+  HeldForTheWalk(const HeldForTheWalk &) = delete;
+  HeldForTheWalk &operator=(const HeldForTheWalk &) = delete;
+};
+
+// Holds the folders down to the one that holds the file `names` name below
+// `root`, reusing what the last call held. Missing when a folder on the way
+// is not there, Link when one is in the way, Folder when `parent` is set.
+EntryKind ReachParent(const char *root, const std::vector<std::string> &names, bool utf8,
+                      const HeldFolder *&parent) {
+  if (!Trail.rootFolder.held() || Trail.root != root || Trail.utf8 != utf8) {
+    ReleaseRemovalFolders();
+    EntryKind found = HoldRealFolder(root, Trail.rootFolder);
+    if (found != EntryKind::Folder)
+      return found;
+    Trail.root = root;
+    Trail.utf8 = utf8;
+  }
+  size_t depth = names.size() - 1, kept = 0;
+  while (kept < Trail.names.size() && kept < depth && Trail.names[kept] == names[kept])
+    kept++;
+  Trail.names.resize(kept);
+  Trail.folders.resize(kept);
+  for (size_t i = kept; i < depth; i++) {
+    HeldFolder next;
+    const HeldFolder &from = i == 0 ? Trail.rootFolder : Trail.folders[i - 1];
+    EntryKind found = from.OpenSubfolder(names[i].c_str(), next, utf8);
+    if (found != EntryKind::Folder)
+      return found;
+    Trail.names.push_back(names[i]);
+    Trail.folders.push_back(std::move(next));
+  }
+  parent = depth == 0 ? &Trail.rootFolder : &Trail.folders[depth - 1];
+  return EntryKind::Folder;
+}
+
 } // namespace
+
+void ReleaseRemovalFolders() { Trail = HeldTrail(); }
+
+DeleteOutcome DeleteFileInside(const char *path, const char *folder, bool utf8) {
+  std::vector<std::string> names;
+  char utf8Folder[4 * PathCapacity];
+  if ((utf8 && !AnsiToUtf8(folder, utf8Folder, sizeof utf8Folder)) ||
+      !NamesBelow(path, utf8 ? utf8Folder : folder, names))
+    return DeleteOutcome::Failed;
+  const HeldFolder *parent = nullptr;
+  switch (ReachParent(folder, names, utf8, parent)) {
+  case EntryKind::Folder:
+    return parent->Delete(names.back().c_str(), utf8);
+  case EntryKind::Missing:
+    return DeleteOutcome::AlreadyGone;
+  default:
+    return DeleteOutcome::Failed;
+  }
+}
+
+bool RemoveFolderIfEmpty(const char *path, const char *folder) {
+  // A folder held here could not be removed: the trail is let go first.
+  ReleaseRemovalFolders();
+  std::vector<std::string> names;
+  HeldFolder parent;
+  std::string name;
+  if (!folder[0])
+    return HoldParentOf(path, parent, name) && parent.RemoveEmptySubfolder(name.c_str());
+  const HeldFolder *inside = nullptr;
+  bool removed = NamesBelow(path, folder, names) && ReachParent(folder, names, false, inside) == EntryKind::Folder &&
+                 inside->RemoveEmptySubfolder(names.back().c_str());
+  ReleaseRemovalFolders();
+  return removed;
+}
 
 RemovalResult RemoveLoggedItems(const unsigned char *log, size_t size, const RemovalScope &scope, RemovalMode mode,
                                 const std::vector<std::string> &keepList, const RemovalOperations &operations) {
+  HeldForTheWalk held;
   Walk walk{scope, mode, keepList, operations, "", "", "", RemovalResult(), {}, "", {}};
   SetUpFolders(walk);
   if (mode == RemovalMode::RemoveAll)
     for (const std::string &entry : keepList) {
       std::string path = walk.folder + "\\" + entry, normal;
-      if (NormaliseFullPath(path.c_str(), normal) && ReachableInside(walk, normal, walk.folder, false))
+      if (NormaliseFullPath(path.c_str(), normal) && Inside(normal, walk.folder))
         operations.deleteFile(operations.context, normal.c_str(), walk.folder.c_str(), false);
     }
   walk.result.invalidRecord = !WalkLogBackwards(log, size, UndoRecord, &walk);
@@ -193,8 +279,9 @@ RemovalResult RemoveLoggedItems(const unsigned char *log, size_t size, const Rem
 }
 
 bool ReadUninstallLogOf(const char *folder, std::vector<unsigned char> &log) {
-  char logPath[PathCapacity];
-  return JoinPath(logPath, sizeof logPath, "%s\\%s", folder, "unsetup.ctl") && ReadWholeFile(logPath, log);
+  HeldFolder held;
+  log.clear();
+  return HoldRealFolder(folder, held) == EntryKind::Folder && held.ReadWhole("unsetup.ctl", log);
 }
 
 RemovalScope RemovalScopeIn(const char *folder, const char *title, const char *programsFolder) {

@@ -5,8 +5,8 @@
 // names something this installer could have made for the product, and
 // anything else is left alone and counted as an item not removed.
 //   D  a file strictly inside the product folder, reached through no
-//      junction or symbolic link below it; or a shortcut (".lnk") directly
-//      in the Start Menu group folder
+//      junction or symbolic link (the platform's part); or a shortcut
+//      (".lnk") directly in the Start Menu group folder
 //   F  removed only if empty: a folder inside the product folder (as for
 //      D), the product folder, a folder above it, or the Start Menu group
 //      folder or a folder above that
@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "base/held_folder.h"
+
 enum class RemovalMode {
   RemoveAll = 0, // the keep entries are deleted first, then everything logged
   KeepData = 1,  // the files of the keep entries stay, also when logged
@@ -38,29 +40,37 @@ struct RemovalScope {
   std::string title;          // names the product's Uninstall entries
 };
 
-enum class DeleteOutcome { Deleted, AlreadyGone, Failed };
-
 struct RemovalOperations {
   void *context;
   // Deletes a file, read-only or not; `utf8` says the path is UTF-8 rather
   // than ANSI. A file or folder that is not there is AlreadyGone. `folder`
-  // is the folder the file was found to lie in, in the same form (the
-  // product folder, or the group folder for a shortcut): the platform
-  // deletes only a file that really lies there, never through a link.
+  // is the folder the file was found to lie in (the product folder, or the
+  // group folder for a shortcut), always in ANSI: the platform deletes only
+  // a file that really lies there, never through a link.
   DeleteOutcome (*deleteFile)(void *context, const char *path, const char *folder, bool utf8);
-  // Removes a folder if it is empty and a real folder, never a link;
-  // failure is not a fault. `folder` is the product folder when `path`
-  // lies inside it ("" for the product folder itself and those above, and
-  // for the group folder): a folder inside it must really lie there.
-  void (*removeEmptyFolder)(void *context, const char *path, const char *folder);
+  // Removes a folder if it is empty and a real folder, never a link; true
+  // when it went, and failure is not a fault. `folder` is the product folder
+  // when `path` lies inside it ("" for the product folder itself and those
+  // above, and for the group folder): a folder inside it must really lie
+  // there.
+  bool (*removeEmptyFolder)(void *context, const char *path, const char *folder);
   // Deletes a subkey of the Uninstall key; false when it is still there
   // (a subkey that is not there is no failure).
   bool (*deleteEntry)(void *context, const char *name);
-  // True when one of the folders of `path` from its first `from` characters
-  // on (the product folder itself and every folder below it) is a junction
-  // or symbolic link, which the removal must not follow.
-  bool (*crossesLink)(void *context, const char *path, size_t from, bool utf8);
 };
+
+// The file and folder operations above as every platform carries them out,
+// through held folders (base/held_folder.h): the file or folder is reached
+// from `folder` one name at a time, never through a link, and acted on as
+// itself. `folder` (and for a folder with none, the folder that holds
+// `path`) must itself be a real folder. The folders of the last call stay
+// held for the next, which mostly deletes in the same folder, until the
+// walk ends.
+DeleteOutcome DeleteFileInside(const char *path, const char *folder, bool utf8);
+bool RemoveFolderIfEmpty(const char *path, const char *folder);
+// Lets go of the folders the operations above hold (RemoveLoggedItems does
+// at its end).
+void ReleaseRemovalFolders();
 
 struct RemovalResult {
   unsigned failures = 0;      // items not removed, refused records included
@@ -73,8 +83,9 @@ struct RemovalResult {
 RemovalResult RemoveLoggedItems(const unsigned char *log, size_t size, const RemovalScope &scope, RemovalMode mode,
                                 const std::vector<std::string> &keepList, const RemovalOperations &operations);
 
-// Reads `folder`\unsetup.ctl whole. False when it is missing, empty, a
-// folder, or cannot be opened or read.
+// Reads `folder`\unsetup.ctl whole, through the held folder, which must be
+// a real folder. False when it is missing, empty, a folder, a link, or
+// cannot be opened or read.
 bool ReadUninstallLogOf(const char *folder, std::vector<unsigned char> &log);
 
 // What a removal of the product installed in `folder` under `title` may

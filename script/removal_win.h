@@ -1,6 +1,7 @@
-// The Windows half of the removal through an uninstall log: the file,
-// folder and registry operations that RemoveLoggedItems is given. Shared by
-// the installer and the separate uninstaller.
+// The Windows half of the removal through an uninstall log: the operations
+// that RemoveLoggedItems is given (the files and folders through held
+// folders, as everywhere, without "insert a disk" boxes; the entries in the
+// registry). Shared by the installer and the separate uninstaller.
 #pragma once
 
 #include <windows.h>

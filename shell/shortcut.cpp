@@ -38,21 +38,24 @@ void InstallShortcut(const StartMenuHost &host, const char *programPath, const c
     return;
   }
   char group[ShortcutPathCapacity];
+  FolderChain chain;
   if (!FormatPath(group, ShellPathLimit, "%s%s", StartMenuGroupIn(shortcut).c_str(), "") ||
-      !CreateFolderChain(group))
+      !CreateFolderChain(group, FolderAccess::Inherited, &chain))
     return;
-  strcpy(shortcut, group);
-  strcat(shortcut, "\\");
-  AppendFileTitle(shortcut, sizeof shortcut, title);
-  strncat(shortcut, ".lnk", sizeof shortcut - strlen(shortcut) - 1);
+  char name[ShortcutPathCapacity] = "";
+  AppendFileTitle(name, sizeof name, title);
+  strncat(name, ".lnk", sizeof name - strlen(name) - 1);
+  snprintf(shortcut, sizeof shortcut, "%s\\%s", group, name);
   // Recorded before it is saved, so that a cut in between leaves no
-  // shortcut that the log does not name; a record of a shortcut that was
-  // never saved is no failure for a removal.
+  // shortcut that the log does not name, and not saved when the record
+  // cannot be written; a record of a shortcut that was never saved is no
+  // failure for a removal.
   bool fits = strlen(shortcut) < ShellPathLimit;
-  if (fits)
-    WriteLogRecord('D', shortcut);
-  ShellLinkOutcome outcome = fits ? host.saveShellLink(host.context, shortcut, programPath, ProductFolder, title)
-                                  : ShellLinkOutcome::PathTooLong;
+  if (fits && !WriteLogRecord('D', shortcut))
+    return;
+  ShellLinkOutcome outcome =
+      fits ? host.saveShellLink(host.context, chain.folder, name, shortcut, programPath, ProductFolder, title)
+           : ShellLinkOutcome::PathTooLong;
   if (outcome == ShellLinkOutcome::PathTooLong)
     ShowFormattedMessage("Path too long:\n%s", shortcut);
 }

@@ -29,11 +29,36 @@ private:
 
 bool ProgramsFolder(void *, char *folder, size_t capacity) { return GetProgramsFolder(folder, capacity); }
 
-ShellLinkOutcome SaveShellLink(void *, const char *linkPath, const char *programPath, const char *workingFolder,
-                               const char *description) {
-  wchar_t widePath[MAX_PATH];
-  if (MultiByteToWideChar(CP_ACP, 0, linkPath, -1, widePath, MAX_PATH) == 0)
-    return ShellLinkOutcome::PathTooLong;
+// The link is written into a stream in memory and from there into a new
+// file made through the held group folder: the shell link object's own
+// Save takes a path, which would be looked up again and could be led
+// elsewhere by a link put at the name meanwhile.
+bool WriteLinkFile(IShellLinkA *link, const HeldFolder &group, const char *name) {
+  ScopedInterface<IPersistStream> persist;
+  ScopedInterface<IStream> stream;
+  if (FAILED(link->QueryInterface(IID_IPersistStream, persist.receive())) ||
+      FAILED(CreateStreamOnHGlobal(nullptr, TRUE, reinterpret_cast<IStream **>(stream.receive()))) ||
+      FAILED(persist->Save(stream.get(), TRUE)))
+    return false;
+  HGLOBAL memory = nullptr;
+  STATSTG status;
+  if (FAILED(GetHGlobalFromStream(stream.get(), &memory)) || FAILED(stream->Stat(&status, STATFLAG_NONAME)))
+    return false;
+  size_t size = static_cast<size_t>(status.cbSize.QuadPart);
+  const void *bytes = GlobalLock(memory);
+  FILE *file = bytes ? group.Replace(name) : nullptr;
+  bool written = file && fwrite(bytes, 1, size, file) == size;
+  if (bytes)
+    GlobalUnlock(memory);
+  if (file && fclose(file) != 0)
+    written = false;
+  if (file && !written)
+    group.Delete(name);
+  return written;
+}
+
+ShellLinkOutcome SaveShellLink(void *, const HeldFolder &group, const char *name, const char *linkPath,
+                               const char *programPath, const char *workingFolder, const char *description) {
   ScopedInterface<IShellLinkA> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.receive())))
     return ShellLinkOutcome::NoLinkMaker;
@@ -41,9 +66,9 @@ ShellLinkOutcome SaveShellLink(void *, const char *linkPath, const char *program
   link->SetArguments("");
   link->SetWorkingDirectory(workingFolder);
   link->SetDescription(description);
-  ScopedInterface<IPersistFile> file;
-  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.receive())))
-    file->Save(widePath, TRUE);
+  WriteLinkFile(link.get(), group, name);
+  // The notification names the path: it tells the shell to look, and
+  // changes nothing on the disk.
   SHChangeNotify(SHCNE_CREATE, SHCNF_PATHA, linkPath, nullptr);
   return ShellLinkOutcome::Saved;
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/held_folder.h"
+
 enum class ShellLinkOutcome {
   Saved,       // written, or at least tried once the link object was made
   NoLinkMaker, // the platform's link object could not be had: nothing done
@@ -18,10 +20,11 @@ struct StartMenuHost {
   // Leaves the Programs folder in `folder`, or "" when it cannot be found.
   // False only when the platform is too old to have one.
   bool (*programsFolder)(void *context, char *folder, size_t capacity);
-  // Writes the shell link `linkPath` to `programPath`, started in
-  // `workingFolder`, and tells the shell of it.
-  ShellLinkOutcome (*saveShellLink)(void *context, const char *linkPath, const char *programPath,
-                                    const char *workingFolder, const char *description);
+  // Writes the shell link `name` in the held group folder `group` (its path
+  // `linkPath`) to `programPath`, started in `workingFolder`, in place of
+  // what file was there, and tells the shell of it.
+  ShellLinkOutcome (*saveShellLink)(void *context, const HeldFolder &group, const char *name, const char *linkPath,
+                                    const char *programPath, const char *workingFolder, const char *description);
 };
 
 // The Start Menu group folder that holds all of the maker's shortcuts:

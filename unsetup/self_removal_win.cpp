@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/final_path_win.h"
+#include "base/held_folder_win.h"
 
 namespace {
 
@@ -32,27 +33,10 @@ private:
   HANDLE handle_;
 };
 
-// Opened for deletion, inheritable, without following a link at the path's
-// last component. A folder is opened sharing no delete access, so that it
-// can be neither deleted nor renamed while the handle is open; the program
-// file is opened for reading too, since the copy is read through it.
-HANDLE OpenForDeletion(const std::string &path, bool folder) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | (folder ? 0 : FILE_SHARE_DELETE);
-  DWORD access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | (folder ? 0 : FILE_READ_DATA);
-  return CreateFileA(path.c_str(), access, share, &inherit, OPEN_EXISTING,
-                     FILE_FLAG_OPEN_REPARSE_POINT | (folder ? FILE_FLAG_BACKUP_SEMANTICS : 0), nullptr);
-}
-
 // Writes the copy, a new file, from the program handle the uninstaller
 // holds, never from the path: what the path names could have been swapped
-// since. The handle must be on the program file in the product folder
-// itself, reached through no link.
-bool CopyFromHandle(HANDLE program, const std::string &programPath, const std::string &folder,
-                    const std::string &copy) {
-  std::wstring floor, rest;
-  if (!SplitBelow(WidePathOf(programPath.c_str(), false), WidePathOf(folder.c_str(), false), floor, rest) || !LiesBelow(program, floor, rest))
-    return false;
+// since.
+bool CopyFromHandle(HANDLE program, const std::string &copy) {
   HeldHandle out(CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER start = {};
   if (!out.valid() || !SetFilePointerEx(program, start, nullptr, FILE_BEGIN))
@@ -67,14 +51,6 @@ bool CopyFromHandle(HANDLE program, const std::string &programPath, const std::s
     if (!WriteFile(out.get(), chunk, got, &written, nullptr) || written != got)
       return false;
   }
-}
-
-bool AttributesOf(HANDLE handle, DWORD &attributes) {
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(handle, &information))
-    return false;
-  attributes = information.dwFileAttributes;
-  return true;
 }
 
 // A fresh folder of a new name in the temporary folder, with the temporary
@@ -151,31 +127,50 @@ void RemoveOwnCopy() {
 
 } // namespace
 
-bool StartSelfRemoval(const std::string &program, const std::string &folder) {
+bool StartSelfRemoval(const std::string &program, const std::string &folder, std::string &programNow) {
+  programNow = program;
   std::string tempParent, tempFolder;
   if (!MakeFreshTempFolder(tempParent, tempFolder))
     return false;
   // A current folder inside the product folder would keep it open.
   SetCurrentDirectoryA(tempParent.c_str());
   std::string copy = tempFolder + "\\unsetup.exe";
-  HeldHandle folderHandle(OpenForDeletion(folder, true));
-  DWORD attributes = 0;
-  bool started = folderHandle.valid() && AttributesOf(folderHandle.get(), attributes) &&
-                 (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-  HeldHandle programHandle(started ? OpenForDeletion(program, false) : INVALID_HANDLE_VALUE);
-  started = started && programHandle.valid() && AttributesOf(programHandle.get(), attributes) &&
-            !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  // The product folder is held as a real folder, to be deleted, and the
+  // program opened in it as itself, by its name alone.
+  HeldFolder parent, productFolder;
+  std::string folderName, name = program.substr(program.find_last_of('\\') + 1);
+  bool started = HoldParentOf(folder.c_str(), parent, folderName) &&
+                 OpenSubfolderToDelete(parent, folderName.c_str(), productFolder) == EntryKind::Folder;
+  HANDLE folderHandle = reinterpret_cast<HANDLE>(NativeHandleOf(productFolder));
+  HeldHandle programHandle(started ? OpenFileToDelete(productFolder, name.c_str(), true) : nullptr);
   HANDLE process = nullptr;
-  started = started && DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &process,
-                                       SYNCHRONIZE, TRUE, 0);
+  started = programHandle.valid() && DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
+                                                     &process, SYNCHRONIZE, TRUE, 0);
   HeldHandle processHandle(process);
-  started = started && CopyFromHandle(programHandle.get(), program, folder, copy) &&
-            StartCopy(copy, tempParent, process, programHandle.get(), folderHandle.get());
+  started = started && CopyFromHandle(programHandle.get(), copy) &&
+            StartCopy(copy, tempParent, process, programHandle.get(), folderHandle);
   if (!started) {
     DeleteFileA(copy.c_str());
     RemoveDirectoryA(tempFolder.c_str());
+    return false;
   }
-  return started;
+  // The copy now takes the program away once this process has ended, even
+  // cut off. For a machine switched off before that, the program also goes
+  // at the next restart; that is asked for by path, the only way Windows
+  // offers, so first the program takes a name of its own that nothing else
+  // will ever have, through its handle: a later install's unsetup.exe is
+  // not deleted by a restart long after.
+  wchar_t renamed[64];
+  swprintf(renamed, 64, L"unsetup-%08lx-%08lx.removed", static_cast<unsigned long>(GetCurrentProcessId()),
+           static_cast<unsigned long>(GetTickCount()));
+  std::wstring renamedPath = WidePathOf(folder.c_str(), false) + L"\\" + renamed;
+  if (RenameInHeldFolder(programHandle.get(), productFolder, renamed)) {
+    MoveFileExW(renamedPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    char narrow[64];
+    WideCharToMultiByte(CP_ACP, 0, renamed, -1, narrow, sizeof narrow, nullptr, nullptr);
+    programNow = folder + "\\" + narrow;
+  }
+  return true;
 }
 
 bool FinishSelfRemovalIfAsked() {

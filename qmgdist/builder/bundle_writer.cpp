@@ -91,6 +91,17 @@ bool ReadHead(const std::string &path, std::vector<uint8_t> &head, ProgramLayout
   return true;
 }
 
+// A program that carries a signature already. Build signs the folder's
+// programs before it bundles them: an uninstaller signed again would get
+// another signing time once a second has passed, and the bundle would
+// carry other bytes than the folder.
+bool Signed(const std::string &path) {
+  FileSpan file;
+  ProgramLayout layout;
+  std::string reason;
+  return file.Open(path.c_str()) && ReadProgramLayout(file, layout, reason) && layout.certificateSize > 0;
+}
+
 // Writes and checksums the bundle's bytes as they go.
 class BundleOutput {
 public:
@@ -268,7 +279,7 @@ bool StageBundle(const std::string &distribution, const std::string &out, const 
     return false;
   if (!options.sign.empty()) {
     for (BundleSourceFile &member : staged.members) {
-      if (UpperAscii(member.name) != UninstallerName)
+      if (UpperAscii(member.name) != UninstallerName || Signed(member.path))
         continue;
       std::string copy = Within(staged.folder, UninstallerName);
       if (!CopyFileInto(member.path, SourcePathFromArgument(copy), report))

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "base/path_rules.h"
 #include "package/member_names.h"
 
 namespace {
@@ -33,21 +34,6 @@ std::string Joined(const std::vector<std::string> &parts) {
   for (const std::string &part : parts)
     joined += (joined.empty() ? "" : "/") + part;
   return joined;
-}
-
-// Windows opens these as devices, with or without an extension and with
-// blanks before it: CON, CON.TXT and "con .txt" are all the console. Returns
-// the device's name, or "" for none.
-std::string DeviceNameOf(const std::string &part) {
-  std::string base = part.substr(0, part.find('.'));
-  while (!base.empty() && base.back() == ' ')
-    base.pop_back();
-  for (char &c : base)
-    c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  bool device = base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" ||
-                (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-                 base[3] >= '1' && base[3] <= '9');
-  return device ? base : std::string();
 }
 
 } // namespace

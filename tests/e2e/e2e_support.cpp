@@ -172,6 +172,35 @@ bool PlantFolderLink(const std::string &link, const std::string &target) {
 
 void RemoveFolderLink(const std::string &link) { wine_folder_link::Remove(link); }
 
+bool PlantFileLink(const std::string &link, const std::string &target) {
+  return wine_folder_link::PlantFileLink(link, target);
+}
+
+FolderFlipper::FolderFlipper(const std::vector<std::pair<std::string, std::string>> &pairs) {
+  std::string folder = FreshScratchFolder("flipper");
+  stop_ = folder + "\\stop";
+  count_ = folder + "\\count";
+  std::vector<std::string> paths = {stop_, count_};
+  for (const auto &pair : pairs) {
+    paths.push_back(pair.first);
+    paths.push_back(pair.second);
+  }
+  started_ = wine_folder_link::RunUnixTool({QMG_FOLDER_FLIPPER}, paths, false);
+}
+
+FolderFlipper::~FolderFlipper() { Stop(); }
+
+long FolderFlipper::Stop() {
+  if (!started_ || stopped_)
+    return -1;
+  stopped_ = true;
+  WriteFileBytes(stop_, "stop");
+  for (int waited = 0; waited < 400 && GetFileAttributesA(count_.c_str()) == INVALID_FILE_ATTRIBUTES; waited++)
+    Sleep(50);
+  std::string count = GetFileAttributesA(count_.c_str()) == INVALID_FILE_ATTRIBUTES ? "" : ReadBytesOf(count_);
+  return count.empty() ? -1 : std::stol(count);
+}
+
 std::vector<std::string> EntriesNamed(const std::string &prefix) {
   std::vector<std::string> names;
   HKEY key;

@@ -67,6 +67,27 @@ std::string ReadFileBytes(const std::string &path);
 bool PlantFolderLink(const std::string &link, const std::string &target);
 void RemoveFolderLink(const std::string &link);
 
+// Makes `link` a symbolic link to the file `target`, from the Unix side.
+bool PlantFileLink(const std::string &link, const std::string &target);
+
+// Swaps each folder of `pairs` (a folder and a link to a folder elsewhere)
+// with its link as fast as a Linux program can (tests/support/
+// folder_flipper.cpp), from construction to Stop, which puts the folders
+// back and returns the number of swaps (-1 when the program did not report).
+class FolderFlipper {
+public:
+  explicit FolderFlipper(const std::vector<std::pair<std::string, std::string>> &pairs);
+  ~FolderFlipper();
+  FolderFlipper(const FolderFlipper &) = delete;
+  FolderFlipper &operator=(const FolderFlipper &) = delete;
+  bool started() const { return started_; }
+  long Stop();
+
+private:
+  std::string stop_, count_;
+  bool started_ = false, stopped_ = false;
+};
+
 // Runs a console program to its end with its output in the file `logPath`,
 // which it also leaves in `log`; returns the exit code.
 DWORD RunProgram(const std::string &program, const std::string &arguments, const std::string &logPath,

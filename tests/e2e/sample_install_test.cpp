@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -985,5 +986,147 @@ TEST_F(SampleInstall, AnUninstallDeletesNothingThroughALinkSwappedIn) {
   ExpectNoCopyLeftBehind();
 }
 
+// Killed at the moment it has deleted its log, the uninstaller leaves no
+// entry and no log behind it, and nothing else could remove its program:
+// it handed itself to the copy that removes it before the log went, and
+// marked itself for deletion at the next restart under a name of its own.
+TEST_F(SampleInstall, AnUninstallerKilledRightAfterItsLogIsGoneStillGoes) {
+  RunInstall({"Reed Runner"});
+  const SampleProduct &reed = Products[2];
+  const std::string folder = ProductFolder(reed);
+  {
+    std::string command = RegistryValue("QMG Reed Runner", "UninstallString");
+    SetupProcess program(setup_driver::CommandLine{command, setup_driver::UninstallCaption});
+    Shown question = program.Next();
+    ASSERT_TRUE(IsMessage(question, "Do you want to remove Reed Runner?"));
+    program.Press(question.window, IDYES);
+    DWORD start = GetTickCount();
+    while (program.Running() && Exists(folder + "\\unsetup.ctl") && GetTickCount() - start < 15000)
+      Sleep(0);
+    program.Kill();
+  }
+  EXPECT_FALSE(Exists(folder + "\\unsetup.ctl"));
+  EXPECT_EQ(EntriesNamed("QMG "), std::vector<std::string>{});
+  EXPECT_TRUE(setup_driver::WaitForUninstallerRemoval(Uninstaller(reed), 10000));
+  EXPECT_FALSE(Exists(folder));
+  ExpectNoCopyLeftBehind();
+}
+
+// A folder the installation works in is swapped for a link to a folder
+// outside and back, thousands of times a second, by another user's program,
+// while Reed Runner is installed twice, upgraded and removed: the folder
+// outside holds files of the same names, and none of them is deleted,
+// replaced or changed, and nothing is made there. Each run reports its own
+// trouble with the messages it always shows.
+//
+// The names outside are in capitals. Wine deletes a file when its last
+// handle closes by the exact Unix path it was opened at, after checking that
+// the path still leads to it (base/held_folder_win.cpp): a swap in the
+// microseconds between that check and the deletion would take a file of the
+// very same name at the link's end, in about one run in twenty. Nothing a
+// Windows call reaches tells the case of a name apart, so a program that
+// went through a link would still find, replace or delete these files.
+TEST_F(SampleInstall, FoldersSwappedForLinksWhileInstallingUpgradingAndRemovingLeadNothingOutside) {
+  RunInstall({"Reed Runner"});
+  const SampleProduct &reed = Products[2];
+  const std::string levels = ProductFolder(reed) + "\\levels", music = installFolder_ + "\\Music";
+  const std::string outside = FreshScratchFolder("race-outside");
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const std::string &folder : {levels, music}) {
+    const std::string name = folder.substr(folder.find_last_of('\\') + 1), victims = outside + "\\" + name;
+    setup_driver::MakeFolders(victims);
+    std::set<std::string> files;
+    ListTree(folder, files);
+    for (const std::string &file : files) {
+      std::string victim = file.substr(folder.size() + 1);
+      for (char &c : victim)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+      std::ofstream(victims + "\\" + victim) << "precious";
+    }
+    if (!PlantFolderLink(folder + "-swap", victims))
+      GTEST_SKIP() << "no symbolic link can be made here";
+    pairs.emplace_back(folder, folder + "-swap");
+  }
+  std::set<std::string> before;
+  ListTree(outside, before);
+  ASSERT_GE(before.size(), 8u);
+
+  std::vector<std::string> messages;
+  long swaps;
+  {
+    FolderFlipper flipper(pairs);
+    ASSERT_TRUE(flipper.started());
+    for (int run = 0; run < 2; run++)
+      for (const std::string &message : RunInstall({"Reed Runner"}))
+        messages.push_back(message);
+    OfferReedRunner("1.1");
+    for (const std::string &message : RunInstall({"Reed Runner"}))
+      messages.push_back(message);
+    for (const std::string &message : RunUninstall(reed, IDYES).messages)
+      messages.push_back(message);
+    swaps = flipper.Stop();
+  }
+  printf("%ld swaps of %zu folders with links; messages:\n", swaps, pairs.size());
+  for (const std::string &message : messages)
+    printf("  %s\n", message.c_str());
+  EXPECT_GT(swaps, 0);
+
+  std::set<std::string> after;
+  ListTree(outside, after);
+  EXPECT_EQ(after, before);
+  for (const std::string &path : after) {
+    if (path.back() != '\\') {
+      EXPECT_EQ(ReadFileBytes(path), "precious") << path;
+    }
+  }
+  const std::set<std::string> expected = {
+      "Error unpacking REEDRUN.QPK", "Error unpacking MUSIC.QPK", "Warning: some items were not removed.",
+      "Version 1.0 already exists in that folder.\nDo you want to replace it with version 1.1?",
+      "Do you want to remove Reed Runner?", "Reed Runner has been removed.",
+      "Reed Runner has been removed.\nFiles that Setup did not install are kept in " + ProductFolder(reed) + "."};
+  for (const std::string &message : messages)
+    EXPECT_TRUE(expected.count(message)) << message;
+  for (const auto &pair : pairs)
+    RemoveFolderLink(pair.second);
+  setup_driver::WaitForUninstallerRemoval(Uninstaller(reed), 10000);
+  ExpectNoCopyLeftBehind();
+}
+
+// Unix links to a file outside, planted at the log's name and at a copy's
+// destination before the install: Wine opens such a link as the file it
+// points to, so the installer takes it for a file elsewhere and leaves it
+// alone. The file outside stays as it was; the log that cannot be made is
+// reported as it always is, and the copy is passed over in silence.
+TEST_F(SampleInstall, FileLinksPlantedWhereTheInstallWritesLeadNothingOutside) {
+  const SampleProduct &reed = Products[2];
+  const std::string folder = ProductFolder(reed), outside = FreshScratchFolder("planted-outside");
+  struct Case {
+    const char *name;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"unsetup.ctl", {"Error creating file:\n" + folder + "\\unsetup.ctl"}},
+      {"README.TXT", {}},
+  };
+  std::set<std::string> victims;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string victim = outside + "\\" + c.name;
+    std::ofstream(victim) << "precious";
+    victims.insert(victim);
+    setup_driver::MakeFolders(folder);
+    if (!PlantFileLink(folder + "\\" + c.name, victim))
+      GTEST_SKIP() << "no symbolic link can be made here";
+    EXPECT_EQ(RunInstall({"Reed Runner"}), c.messages);
+    EXPECT_EQ(ReadFileBytes(victim), "precious");
+    std::set<std::string> left;
+    ListTree(outside, left);
+    EXPECT_EQ(left, victims);
+    RemoveFolderLink(folder + "\\" + c.name);
+    DeleteSampleEntries();
+    RemoveTree(installFolder_);
+  }
+}
+
 } // namespace
 } // namespace e2e
+

@@ -120,8 +120,7 @@ protected:
       return;
     RemovalOperations platform = DryInstallHost().removalOperations(nullptr);
     Uninstaller self{platform, folder + "\\unsetup.exe"};
-    RemovalOperations operations{&self, DeleteAllButProgram, platform.removeEmptyFolder, platform.deleteEntry,
-                                 platform.crossesLink};
+    RemovalOperations operations{&self, DeleteAllButProgram, platform.removeEmptyFolder, platform.deleteEntry};
     RemovalScope scope = RemovalScopeIn(folder.c_str(), title.c_str(), Programs);
     RemoveLoggedItems(log.data(), log.size(), scope, RemovalMode::RemoveAll, {}, operations);
     platform.removeEmptyFolder(nullptr, scope.startMenuGroup.c_str(), "");
@@ -207,9 +206,17 @@ TEST_F(CutOff, AnInstallRecordsEachThingBeforeMakingItAndWritesTheEntryAfterItsL
   const Lines &operations = DryOperations();
   const Lines &records = DryLogRecords();
   const std::vector<size_t> &moments = DryLogRecordMoments();
+  // The extraction writes "/" between the folders below its destination;
+  // the machine names every folder with "\".
+  auto backslashed = [](std::string text) {
+    for (char &c : text)
+      if (c == '/')
+        c = '\\';
+    return text;
+  };
   auto recordedBy = [&](const std::string &record, size_t index) {
     for (size_t i = 0; i < records.size(); i++)
-      if (records[i] == record && moments[i] <= index)
+      if (backslashed(records[i]) == backslashed(record) && moments[i] <= index)
         return true;
     return false;
   };
@@ -242,6 +249,24 @@ TEST_F(CutOff, AnInstallRecordsEachThingBeforeMakingItAndWritesTheEntryAfterItsL
   }
   EXPECT_LT(logMade, operations.size());
   EXPECT_EQ(operations.back(), std::string("registry set ") + Entry + " InstallFinished=1");
+}
+
+// No record, no object: on a volume with no room left the log's opening
+// records cannot be written. The install stops there, as for a log that
+// cannot be made, and nothing follows the log, its entry least of all.
+TEST_F(CutOff, AFullVolumeStopsTheInstallAtItsLogWithNoEntry) {
+  Fresh();
+  FillDryVolume(true);
+  EXPECT_FALSE(Install("1.0"));
+  const Lines &operations = DryOperations();
+  std::string logMade = std::string("file ") + Folder + "\\unsetup.ctl";
+  size_t at = 0;
+  while (at < operations.size() && operations[at] != logMade)
+    at++;
+  ASSERT_LT(at, operations.size());
+  EXPECT_EQ(Lines(operations.begin() + static_cast<long>(at) + 1, operations.end()),
+            Lines{std::string("message Error creating file:\n") + Folder + "\\unsetup.ctl"});
+  EXPECT_EQ(DryEntryNames(), Lines{});
 }
 
 TEST_F(CutOff, ARemovalDeletesTheEntryAndThenTheLogAfterEverythingElse) {

@@ -193,6 +193,30 @@ TEST_F(ScriptHandling, AProductFolderOutsideTheInstallFolderIsRefused) {
   }
 }
 
+// A product folder that was there before its install (someone else may
+// have made it) is made the installation's own before anything goes in; one
+// the install makes has those permissions from the start, and an install
+// folder that was there is the administrator's choice and stays as it is.
+TEST_F(ScriptHandling, AProductFolderThatWasThereIsMadeTheInstallationsOwnFirst) {
+  Dist("README.TXT", "read me");
+  const std::string script = "Test Game\nV=1.0\nF=GAME\nC=README.TXT=a.txt\n";
+  for (bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "existed" : "made");
+    SetUp();
+    if (!existed)
+      RemoveDryPath(ProductFolder);
+    AttachScript(reinterpret_cast<const unsigned char *>(script.data()), static_cast<uint32_t>(script.size()));
+    operationsBefore_ = DryOperations().size();
+    EXPECT_TRUE(InstallProduct(DryInstallHost()));
+    Lines files;
+    for (const std::string &change : Changes())
+      if (change.compare(0, 9, "registry ") != 0)
+        files.push_back(change);
+    EXPECT_EQ(files, (Lines{existed ? "own ~\\QMG\\GAME" : "folder ~\\QMG\\GAME", "file ~\\QMG\\GAME\\unsetup.ctl",
+                            "copy dist/README.TXT > ~\\QMG\\GAME\\a.txt"}));
+  }
+}
+
 // A drive's root as the install folder: the product folder is formed as
 // C:\\ROOTGAME, so written in the log and the entry, and is the folder
 // C:\ROOTGAME all the same. D lines delete in it, never beside it in the

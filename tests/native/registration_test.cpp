@@ -127,6 +127,8 @@ TEST(Registration, EveryEarlierEntryIsRemovedOnceWhateverItsLogHolds) {
   const std::string badLog = "message Error in UNSETUP.CTL file.";
   const std::string notRemoved = "message Warning: some items were not removed.";
   const std::string here = std::string(Folder) + "\\unsetup.ctl";
+  // A removal of everything deletes the player's data first, there or not.
+  const std::string keptGone = std::string("delete ") + Folder + "\\SCORES.DAT";
   struct Case {
     const char *why;
     std::vector<DryEntry> entries;
@@ -141,15 +143,15 @@ TEST(Registration, EveryEarlierEntryIsRemovedOnceWhateverItsLogHolds) {
       {"a record of an unknown kind",
        {{"QMG Test Game", Folder, "1.1"}},
        {Log(here, Records({"ATest Game", "XC:\\QMG\\GAME\\a.txt"}))},
-       Then({badLog, "registry delete QMG Test Game"}, Written("QMG Test Game"))},
+       Then({keptGone, badLog, "registry delete QMG Test Game"}, Written("QMG Test Game"))},
       {"a log of NULs alone",
        {{"QMG Test Game", Folder, "1.1"}},
        {Log(here, std::string(16, '\0'))},
-       Then({badLog, "registry delete QMG Test Game"}, Written("QMG Test Game"))},
+       Then({keptGone, badLog, "registry delete QMG Test Game"}, Written("QMG Test Game"))},
       {"a record outside the product folder, in a log without its own record",
        {{"QMG Test Game", Folder, "1.1"}},
        {File("C:\\ELSEWHERE.TXT"), Log(here, Records({"ATest Game", "KQMG Test Game", "DC:\\ELSEWHERE.TXT"}))},
-       Then({"registry delete QMG Test Game", notRemoved}, Written("QMG Test Game"))},
+       Then({keptGone, "registry delete QMG Test Game", notRemoved}, Written("QMG Test Game"))},
       {"an unfinished entry of this version here keeps the data, one elsewhere loses it",
        {{"QMG Test Game", "C:\\OLD\\GAME", "1.0"}, {"QMG Test Game_2", Folder, "1.1", false}},
        {File("C:\\OLD\\GAME\\SCORES.DAT"), File("C:\\QMG\\GAME\\SCORES.DAT"),
@@ -164,7 +166,9 @@ TEST(Registration, EveryEarlierEntryIsRemovedOnceWhateverItsLogHolds) {
     SCOPED_TRACE(c.why);
     StartDryRun("C:\\Programs", c.entries);
     for (const Left &left : c.left) {
-      AddDryFolder(left.path.substr(0, left.path.rfind('\\')));
+      // Its folder, and the folders above it, as on a disk.
+      for (size_t cut = left.path.find('\\', 3); cut != std::string::npos; cut = left.path.find('\\', cut + 1))
+        AddDryFolder(left.path.substr(0, cut));
       AddDryFile(left.path);
       if (!left.bytes.empty())
         AppendDryFileBytes(left.path, left.bytes);

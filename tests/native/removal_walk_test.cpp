@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "script/removal_walk.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -17,7 +21,6 @@ using Calls = std::vector<std::string>;
 struct FakePlatform {
   Calls calls;
   Calls folders; // the folder each delete and rmdir was given, in call order
-  std::set<std::string> links;                  // folders that are junctions
   std::map<std::string, DeleteOutcome> outcome; // "ansi <path>" or "utf8 <path>"; Deleted otherwise
   std::set<std::string> stubbornEntries;
 
@@ -29,23 +32,16 @@ struct FakePlatform {
     auto found = Of(context).outcome.find(call);
     return found == Of(context).outcome.end() ? DeleteOutcome::Deleted : found->second;
   }
-  static void RemoveFolder(void *context, const char *path, const char *folder) {
+  static bool RemoveFolder(void *context, const char *path, const char *folder) {
     Of(context).calls.push_back(std::string("rmdir ") + path);
     Of(context).folders.push_back(folder);
+    return true;
   }
   static bool DeleteEntry(void *context, const char *name) {
     Of(context).calls.push_back(std::string("entry ") + name);
     return Of(context).stubbornEntries.count(name) == 0;
   }
-  static bool CrossesLink(void *context, const char *path, size_t from, bool) {
-    std::string p = path;
-    // The folders on the way: the first `from` characters and each folder below, not the last name.
-    for (size_t i = from; i < p.size(); i++)
-      if ((i == from || p[i] == '\\') && Of(context).links.count(p.substr(0, i)))
-        return true;
-    return false;
-  }
-  RemovalOperations Operations() { return RemovalOperations{this, DeleteFile, RemoveFolder, DeleteEntry, CrossesLink}; }
+  RemovalOperations Operations() { return RemovalOperations{this, DeleteFile, RemoveFolder, DeleteEntry}; }
 };
 
 std::string Log(std::initializer_list<std::string> records) {
@@ -129,23 +125,6 @@ TEST(RemovalWalk, RecordsBeyondWhatTheInstallerWritesAreLeftAndCounted) {
   }
 }
 
-TEST(RemovalWalk, NoPathIsFollowedThroughALinkBelowTheProductFolder) {
-  FakePlatform platform;
-  platform.links = {"C:\\QMG\\REED\\data"};
-  RemovalResult result = Remove(platform, Log({"FC:\\QMG\\REED", "DC:\\QMG\\REED\\REED.EXE",
-                                               "DC:\\QMG\\REED\\data\\victim.txt", "FC:\\QMG\\REED\\data\\sub",
-                                               "FC:\\QMG\\REED\\data"}));
-  EXPECT_EQ(result.failures, 2u);
-  // The link itself may go, as an empty folder would: removing it leaves its target.
-  EXPECT_EQ(platform.calls, (Calls{"rmdir C:\\QMG\\REED\\data", "delete ansi C:\\QMG\\REED\\REED.EXE",
-                                   "rmdir C:\\QMG\\REED"}));
-
-  FakePlatform linkedFolder;
-  linkedFolder.links = {"C:\\QMG\\REED"};
-  EXPECT_EQ(Remove(linkedFolder, Log({"DC:\\QMG\\REED\\REED.EXE"})).failures, 1u);
-  EXPECT_EQ(linkedFolder.calls, Calls{});
-}
-
 TEST(RemovalWalk, HighBytePathsNameTheAnsiFileOrElseTheUtf8One) {
   FakePlatform platform;
   platform.outcome["ansi C:\\QMG\\REED\\caf\xC3\xA9.txt"] = DeleteOutcome::AlreadyGone;
@@ -154,6 +133,8 @@ TEST(RemovalWalk, HighBytePathsNameTheAnsiFileOrElseTheUtf8One) {
   EXPECT_EQ(platform.calls, (Calls{"delete ansi C:\\QMG\\REED\\\xE9t\xE9.txt",
                                    "delete ansi C:\\QMG\\REED\\caf\xC3\xA9.txt",
                                    "delete utf8 C:\\QMG\\REED\\caf\xC3\xA9.txt"}));
+  // Each reading with the product folder as the removal was given it.
+  EXPECT_EQ(platform.folders, Calls(3, Scope.productFolder));
 
   // Both forms gone is no failure; a form that fails after the other was
   // not found is.
@@ -220,6 +201,50 @@ TEST(RemovalWalk, AProductFolderThatIsNoPlainFolderHoldsNothing) {
     EXPECT_EQ(result.failures, 2u);
     EXPECT_EQ(platform.calls, Calls{});
   }
+}
+
+// The operations every platform carries out, on the disk: the file or
+// folder is reached from the product folder one name at a time, and what
+// a link leads to is never touched, whether the link stands at the product
+// folder, on the way, or at the name itself.
+TEST(RemovalOperationsOnTheDisk, NothingIsReachedThroughALink) {
+  ScratchFolder scratch;
+  const std::string game = scratch / "QMG/GAME";
+  for (const char *folder : {"QMG", "QMG/GAME", "QMG/GAME/data", "outside", "outside/sub"})
+    ASSERT_EQ(mkdir((scratch / folder).c_str(), 0777), 0);
+  ScratchFolder::Write(scratch / "outside/victim.txt", "precious");
+  ScratchFolder::Write(scratch / "QMG/GAME/data/level.dat", "L1");
+  ScratchFolder::Write(scratch / "QMG/GAME/readonly.dat", "R");
+  ASSERT_EQ(chmod((scratch / "QMG/GAME/readonly.dat").c_str(), 0444), 0);
+  ASSERT_EQ(symlink((scratch / "outside").c_str(), (scratch / "QMG/GAME/linked").c_str()), 0);
+  ASSERT_EQ(symlink((scratch / "outside/victim.txt").c_str(), (scratch / "QMG/GAME/victim.txt").c_str()), 0);
+  ASSERT_EQ(symlink((scratch / "outside").c_str(), (scratch / "QMG/LINKED").c_str()), 0);
+
+  struct Case {
+    const char *path;
+    DeleteOutcome outcome;
+  } files[] = {
+      {"QMG/GAME/linked/victim.txt", DeleteOutcome::Failed},    // a link on the way
+      {"QMG/LINKED/victim.txt", DeleteOutcome::Failed},         // a link as the product folder
+      {"QMG/GAME/victim.txt", DeleteOutcome::Deleted},          // the link itself goes
+      {"QMG/GAME/readonly.dat", DeleteOutcome::Deleted},        // read-only
+      {"QMG/GAME/data/level.dat", DeleteOutcome::Deleted},      // in a folder below
+      {"QMG/GAME/data/level.dat", DeleteOutcome::AlreadyGone},  // gone already
+      {"QMG/GAME/gone/level.dat", DeleteOutcome::AlreadyGone},  // its folder gone already
+  };
+  for (const Case &c : files) {
+    SCOPED_TRACE(c.path);
+    const char *root = std::string(c.path).compare(0, 10, "QMG/LINKED") == 0 ? "QMG/LINKED" : "QMG/GAME";
+    EXPECT_EQ(DeleteFileInside((scratch / c.path).c_str(), (scratch / root).c_str(), false), c.outcome);
+  }
+  EXPECT_FALSE(RemoveFolderIfEmpty((scratch / "QMG/GAME/linked/sub").c_str(), game.c_str()));
+  EXPECT_FALSE(RemoveFolderIfEmpty((scratch / "QMG/GAME/linked").c_str(), game.c_str()));
+  EXPECT_FALSE(RemoveFolderIfEmpty((scratch / "QMG/LINKED").c_str(), ""));
+  EXPECT_TRUE(RemoveFolderIfEmpty((scratch / "QMG/GAME/data").c_str(), game.c_str()));
+  ReleaseRemovalFolders();
+  EXPECT_EQ(ScratchFolder::Tree(scratch / "outside"), (Calls{"sub/", "victim.txt"}));
+  EXPECT_EQ(ScratchFolder::Read(scratch / "outside/victim.txt"), "precious");
+  EXPECT_EQ(ScratchFolder::Tree(game), Calls{"linked"});
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "base/file_system.h"
 #include "base/folder_chain.h"
+#include "base/held_folder.h"
 #include "base/setup_state.h"
 #include "tests/support/scratch_folder.h"
 
@@ -45,8 +46,20 @@ protected:
     struct stat info;
     return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
   }
+  // A file made as the log, a copy or an unpacked file is made: through
+  // the held folder it lies in, in place of what is at its name.
+  static FILE *Replace(const std::string &path) {
+    HeldFolder folder;
+    std::string name;
+    return HoldParentOf(path.c_str(), folder, name) ? folder.Replace(name.c_str()) : nullptr;
+  }
+  static FILE *CreateNew(const std::string &path) {
+    HeldFolder folder;
+    std::string name;
+    return HoldParentOf(path.c_str(), folder, name) ? folder.CreateNew(name.c_str()) : nullptr;
+  }
   static bool WriteLog(const std::string &path) {
-    FILE *file = CreateOutputFile(path.c_str());
+    FILE *file = Replace(path);
     if (!file)
       return false;
     fputs("log", file);
@@ -73,8 +86,7 @@ TEST_F(WriteBelowInstallFolder, AFileOrLinkAtTheNameIsReplacedNeverWrittenThroug
       if (strstr(name, "copy"))
         CopyFileReplacing((scratch_ / "source.txt").c_str(), (scratch_ / name).c_str());
       else if (strstr(name, "member")) {
-        ASSERT_TRUE(RemoveFileForReplacement((scratch_ / name).c_str(), false));
-        FILE *file = CreateNewOutputFile((scratch_ / name).c_str(), false);
+        FILE *file = Replace(scratch_ / name);
         ASSERT_NE(file, nullptr);
         fputs("member", file);
         fclose(file);
@@ -127,7 +139,7 @@ TEST_F(WriteBelowInstallFolder, ALinkToAFolderOnTheWayRefusesTheWrite) {
     EXPECT_FALSE(CreateFolderChain(&folder[0]));
     EXPECT_FALSE(WriteLog(scratch_ / c.path));
     CopyFileReplacing((scratch_ / "source.txt").c_str(), (scratch_ / c.path).c_str());
-    FILE *file = CreateNewOutputFile((scratch_ / c.path).c_str(), false);
+    FILE *file = CreateNew(scratch_ / c.path);
     EXPECT_EQ(file, nullptr);
     if (file)
       fclose(file);

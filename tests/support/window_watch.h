@@ -30,11 +30,17 @@ public:
   WindowWatch &operator=(const WindowWatch &) = delete;
 
   // Ends the watch and waits for its thread; the figures are final then.
+  // The window may be the caller's own: a question the watch sent just
+  // before it saw the stop is answered while it waits, or it would wait
+  // out GiveUpAfter for an answer that cannot come.
   void Stop() {
     if (!thread_)
       return;
     SetEvent(stop_);
-    WaitForSingleObject(thread_, INFINITE);
+    while (MsgWaitForMultipleObjects(1, &thread_, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+      MSG message;
+      PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
     CloseHandle(thread_);
     CloseHandle(stop_);
     thread_ = nullptr;

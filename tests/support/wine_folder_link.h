@@ -16,8 +16,9 @@ namespace wine_folder_link {
 using UnixSpawn = int(__stdcall *)(char *const argv[], int wait);
 using UnixFileName = char *(__cdecl *)(const wchar_t *dosName);
 
-// Runs a Unix tool to its end with `words` and the Unix names of `paths`.
-inline bool RunUnixTool(std::vector<std::string> words, const std::vector<std::string> &paths) {
+// Runs a Unix tool with `words` and the Unix names of `paths`, to its end
+// or (without `wait`) in the background.
+inline bool RunUnixTool(std::vector<std::string> words, const std::vector<std::string> &paths, bool wait = true) {
   auto spawn = reinterpret_cast<UnixSpawn>(
       reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "__wine_unix_spawnvp")));
   auto unixName = reinterpret_cast<UnixFileName>(
@@ -36,7 +37,7 @@ inline bool RunUnixTool(std::vector<std::string> words, const std::vector<std::s
   for (std::string &word : words)
     argv.push_back(&word[0]);
   argv.push_back(nullptr);
-  return spawn(argv.data(), 1) == 0;
+  return spawn(argv.data(), wait ? 1 : 0) == 0;
 }
 
 inline bool IsLink(const std::string &path) {
@@ -51,6 +52,12 @@ inline bool Plant(const std::string &link, const std::string &target) {
   if (CreateSymbolicLinkW(wideLink.c_str(), wideTarget.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) && IsLink(link))
     return true;
   return RunUnixTool({"/bin/ln", "-s"}, {target, link}) && IsLink(link);
+}
+
+// Makes `link` a symbolic link to the file `target` (Windows would need a
+// privilege; under Wine only the Unix side can).
+inline bool PlantFileLink(const std::string &link, const std::string &target) {
+  return RunUnixTool({"/bin/ln", "-s"}, {target, link}) && GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 inline void Remove(const std::string &link) {

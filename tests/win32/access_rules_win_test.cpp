@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/access_rules.h"
-#include "base/file_system.h"
+#include "base/held_folder.h"
 #include "base/setup_state.h"
 #include "tests/support/win32_scratch_folder.h"
 
@@ -65,17 +65,26 @@ TEST(AccessRulesOnWindows, WindowsReadsTheRulesAsWritten) {
                                    {Allow, 0, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE, WinBuiltinUsersSid}});
 }
 
+// What Wine can show of it: the calls that carry the permissions succeed,
+// a folder taken over included (Wine keeps no permissions to read back).
 TEST(AccessRulesOnWindows, OwnedFoldersAndProgramFilesAreMadeWithThem) {
   Win32ScratchFolder scratch("qmg-access-");
+  HeldFolder parent, made, install;
+  ASSERT_TRUE(HoldFolderAt(scratch.path().c_str(), parent));
+  EXPECT_TRUE(parent.MakeSubfolder("QMG", FolderAccess::Owned, made));
+  EXPECT_TRUE(made.MakeOwn());
   snprintf(InstallFolder, sizeof InstallFolder, "%s", (scratch / "QMG").c_str());
-  EXPECT_TRUE(MakeOwnedFolder(InstallFolder));
-  EXPECT_TRUE(Win32ScratchFolder::IsFolder(InstallFolder));
+  ASSERT_TRUE(HoldFolderAt(InstallFolder, install));
   for (const char *name : {"unsetup.exe", "GAME.DLL", "notes.txt"}) {
-    FILE *file = CreateNewOutputFile((std::string(InstallFolder) + "\\" + name).c_str(), false);
+    FILE *file = install.CreateNew(name);
     ASSERT_NE(file, nullptr) << name;
     fputs("MZ", file);
     EXPECT_EQ(fclose(file), 0);
   }
+  CreateDirectoryA((scratch / "QMG\\USERS").c_str(), nullptr);
+  HeldFolder usersFolder;
+  ASSERT_EQ(install.OpenSubfolder("USERS", usersFolder), EntryKind::Folder);
+  EXPECT_TRUE(usersFolder.MakeOwn());
   InstallFolder[0] = '\0';
 }
 

@@ -48,6 +48,15 @@ std::string UninstallNumber(const std::string &entry, const char *name) {
 
 bool WaitForUninstallerRemoval(const std::string &program, DWORD timeout) {
   const std::string folder = program.substr(0, program.find_last_of('\\'));
+  // Before the uninstaller deletes its log, its program takes a name of its
+  // own (unsetup-*.removed) until the copy deletes it.
+  auto gone = [&] {
+    WIN32_FIND_DATAA entry;
+    HANDLE renamed = FindFirstFileA((folder + "\\unsetup-*.removed").c_str(), &entry);
+    if (renamed != INVALID_HANDLE_VALUE)
+      FindClose(renamed);
+    return !Exists(program) && renamed == INVALID_HANDLE_VALUE;
+  };
   auto settled = [&folder] {
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
@@ -57,9 +66,9 @@ bool WaitForUninstallerRemoval(const std::string &program, DWORD timeout) {
     return true;
   };
   const DWORD started = GetTickCount();
-  while (Exists(program) || !settled()) {
+  while (!gone() || !settled()) {
     if (GetTickCount() - started >= timeout)
-      return !Exists(program);
+      return gone();
     Sleep(50);
   }
   return true;

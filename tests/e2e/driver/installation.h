@@ -21,9 +21,9 @@ std::string UninstallValue(const std::string &entry, const char *name);
 std::string UninstallNumber(const std::string &entry, const char *name);
 
 // Waits up to `timeout` milliseconds until the uninstaller `program` has
-// been removed after its end, and its folder is either gone or open to a
-// look again (while it is being deleted it can be neither); true when the
-// program is gone.
+// been removed after its end, under its own name or the one it takes to be
+// removed by, and its folder is either gone or open to a look again (while
+// it is being deleted it can be neither); true when the program is gone.
 bool WaitForUninstallerRemoval(const std::string &program, DWORD timeout);
 
 // Every file and folder below `folder`, as full paths; folders end in "\".
