@@ -108,12 +108,18 @@ bool PackageOpens(const std::string &package, std::string &report) {
   return false;
 }
 
-// The destination without trailing separators, except a root's.
+// The destination without trailing separators, except a root's. A bare
+// name gets the current folder in front: the extraction makes the last
+// level of its destination in the folder that holds it, which a path
+// without any separator does not name.
 std::string DestinationOf(const std::string &folder) {
   std::string destination = folder;
   while (destination.size() > 1 && (destination.back() == '/' || destination.back() == '\\') &&
          !(destination.size() == 3 && destination[1] == ':'))
     destination.pop_back();
+  bool driveRelative = destination.size() > 1 && destination[1] == ':';
+  if (!driveRelative && destination.find_first_of("/\\") == std::string::npos)
+    destination = "./" + destination;
   return destination;
 }
 
