@@ -114,12 +114,9 @@ long DepthBelow(const char *path, const char *folder) {
 } // namespace
 
 std::string DeviceNameOf(const std::string &name) {
-  std::string base = name.substr(0, name.find('.'));
+  std::string base = UpperAscii(name.substr(0, name.find('.')));
   while (!base.empty() && base.back() == ' ')
     base.pop_back();
-  for (char &c : base)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
   bool device = base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" ||
                 (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
                  base[3] >= '1' && base[3] <= '9');
