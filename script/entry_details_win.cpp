@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/final_path_win.h"
 #include "base/path_rules.h"
 #include "base/scoped_handles.h"
 #include "base/setup_state.h"
@@ -55,9 +56,8 @@ uint64_t WrittenFileSize(const std::string &path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   bool found = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != 0;
   if (!found) {
-    wchar_t wide[1024];
-    found = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, wide, 1024) > 0 &&
-            GetFileAttributesExW(wide, GetFileExInfoStandard, &data) != 0;
+    std::wstring wide = WidePathOf(path.c_str(), true);
+    found = !wide.empty() && GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) != 0;
   }
   if (!found || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return 0;
