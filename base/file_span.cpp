@@ -1,5 +1,7 @@
 #include "base/file_span.h"
 
+#include <vector>
+
 FileSpan &FileSpan::operator=(FileSpan &&other) noexcept {
   if (this != &other) {
     Close();
@@ -32,6 +34,13 @@ FileSpan FileSpan::Within(const FileSpan &whole, uint64_t offset, uint64_t size)
   return span;
 }
 
+FileSpan FileSpan::Borrowing(intptr_t handle, uint64_t size) {
+  FileSpan span;
+  span.handle_ = handle;
+  span.size_ = size;
+  return span;
+}
+
 size_t FileSpan::ReadAt(uint64_t offset, void *into, size_t size) const {
   if (!IsOpen() || offset >= size_)
     return 0;
@@ -46,4 +55,17 @@ size_t FileSpan::ReadAt(uint64_t offset, void *into, size_t size) const {
     done += got;
   }
   return done;
+}
+
+bool CopySpanTo(const FileSpan &in, FILE *out, void (*written)(uint64_t)) {
+  std::vector<char> chunk(64 * 1024);
+  for (uint64_t at = 0; at < in.Size();) {
+    size_t got = in.ReadAt(at, chunk.data(), chunk.size());
+    if (got == 0 || fwrite(chunk.data(), 1, got, out) != got)
+      return false;
+    if (written)
+      written(got);
+    at += got;
+  }
+  return fflush(out) == 0;
 }

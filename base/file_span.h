@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "base/byte_source.h"
@@ -31,6 +32,9 @@ public:
   // `whole` must stay open while the stretch is used. The stretch is cut
   // at the end of `whole`.
   static FileSpan Within(const FileSpan &whole, uint64_t offset, uint64_t size);
+  // The whole file of `size` bytes that `handle` is open on, read through
+  // a handle that stays the caller's: the span never closes it.
+  static FileSpan Borrowing(intptr_t handle, uint64_t size);
 
   bool IsOpen() const { return handle_ != -1; }
   uint64_t Size() const override { return size_; }
@@ -46,6 +50,12 @@ private:
   bool owned_ = false;
   uint64_t base_ = 0, size_ = 0;
 };
+
+// Writes every byte of `in` to `out` and flushes it, telling `written`
+// (when given) of each chunk that has gone out. False when a read comes
+// short or a write fails; what was written stays for the caller to deal
+// with.
+bool CopySpanTo(const FileSpan &in, FILE *out, void (*written)(uint64_t) = nullptr);
 
 // The platform's read of `size` bytes at the absolute `offset` of an open
 // handle, as many as it gives in one call (0 at the end or on an error).

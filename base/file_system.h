@@ -1,7 +1,8 @@
 // The file-system operations that differ between Windows and the POSIX build
 // of the portable code. SETUP.EXE uses file_system_win.cpp; native tests,
 // fuzzers, benchmarks and qmgdist use file_system_posix.cpp, and dry runs
-// file_system_dry.cpp. Plain reading and writing go through stdio, which all
+// file_system_dry.cpp, both of them with file_system_no_code_pages.cpp for
+// what a system without code pages answers. Plain reading and writing go through stdio, which all
 // have. Everything written or deleted below the install folder goes through
 // a held folder (base/held_folder.h).
 #pragma once

@@ -81,15 +81,3 @@ void CopyFileReplacing(const char *source, const char *destination) {
   AddDryFile(path);
   RecordDryOperation("copy " + std::string(source) + " > " + path);
 }
-
-bool AnsiToUtf8(const char *ansi, char *utf8, size_t capacity) {
-  size_t length = strlen(ansi);
-  if (length >= capacity)
-    return false;
-  memcpy(utf8, ansi, length + 1);
-  return true;
-}
-
-unsigned VolumeMaxComponentLength(const char *) { return 255; }
-
-void ConvertOemToAnsi(char *) {}

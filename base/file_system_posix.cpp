@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
 #include <string>
 
 #include "base/distribution_files.h"
@@ -42,16 +41,7 @@ void CopyFileReplacing(const char *source, const char *destination) {
   HeldFolder folder;
   std::string name;
   FILE *out = HoldParentOf(destination, folder, name) ? folder.Replace(name.c_str()) : nullptr;
-  bool copied = out != nullptr;
-  char chunk[65536];
-  for (uint64_t at = 0; copied && at < in.Size();) {
-    size_t got = in.ReadAt(at, chunk, sizeof chunk);
-    copied = got > 0 && fwrite(chunk, 1, got, out) == got;
-    if (copied)
-      CountBytesWritten(got);
-    at += got;
-  }
-  copied = copied && fflush(out) == 0;
+  bool copied = out && CopySpanTo(in, out, CountBytesWritten);
   // The copy keeps the source's times; a member of a bundle, the bundle's.
   struct stat info;
   if (copied && fstat(static_cast<int>(in.Native()), &info) == 0) {
@@ -63,15 +53,3 @@ void CopyFileReplacing(const char *source, const char *destination) {
   if (out && !copied)
     folder.Delete(name.c_str());
 }
-
-bool AnsiToUtf8(const char *ansi, char *utf8, size_t capacity) {
-  size_t length = strlen(ansi);
-  if (length >= capacity)
-    return false;
-  memcpy(utf8, ansi, length + 1);
-  return true;
-}
-
-unsigned VolumeMaxComponentLength(const char *) { return 255; }
-
-void ConvertOemToAnsi(char *) {}

@@ -50,16 +50,7 @@ void CopyFileReplacing(const char *source, const char *destination) {
   FILE *out = HoldParentOf(destination, folder, name) ? folder.Replace(name.c_str()) : nullptr;
   if (!out)
     return;
-  static char chunk[64 * 1024];
-  bool copied = true;
-  for (uint64_t at = 0; copied && at < in.Size();) {
-    size_t got = in.ReadAt(at, chunk, sizeof chunk);
-    copied = got > 0 && fwrite(chunk, 1, got, out) == got;
-    if (copied)
-      CountBytesWritten(got);
-    at += got;
-  }
-  copied = fflush(out) == 0 && copied;
+  bool copied = CopySpanTo(in, out, CountBytesWritten);
   // The copy keeps the source's last-write time, as copies do; a member of
   // a bundle, the bundle's.
   FILETIME written;

@@ -8,49 +8,32 @@
 #include <cwchar>
 #include <string>
 
+#include "base/file_span.h"
 #include "base/final_path_win.h"
 #include "base/held_folder_win.h"
+#include "base/scoped_handles.h"
 
 namespace {
 
 const char FinishArgument[] = "/finish-removal";
 const wchar_t FinishArgumentWide[] = L"/finish-removal";
 
-// Closes what it holds at scope end unless released.
-class HeldHandle {
-public:
-  explicit HeldHandle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~HeldHandle() {
-    if (valid())
-      CloseHandle(handle_);
-  }
-  HeldHandle(const HeldHandle &) = delete;
-  HeldHandle &operator=(const HeldHandle &) = delete;
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
+const char CopyName[] = "unsetup.exe";
 
-private:
-  HANDLE handle_;
-};
-
-// Writes the copy, a new file, from the program handle the uninstaller
-// holds, never from the path: what the path names could have been swapped
-// since.
-bool CopyFromHandle(HANDLE program, const std::string &copy) {
-  HeldHandle out(CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  LARGE_INTEGER start = {};
-  if (!out.valid() || !SetFilePointerEx(program, start, nullptr, FILE_BEGIN))
+// Writes the copy, a new file in its fresh folder, from the program handle
+// the uninstaller holds, never from the path: what the path names could
+// have been swapped since.
+bool CopyFromHandle(HANDLE program, const std::string &folder) {
+  LARGE_INTEGER size;
+  HeldFolder fresh;
+  if (!GetFileSizeEx(program, &size) || !HoldFolderAt(folder.c_str(), fresh))
     return false;
-  static char chunk[64 * 1024];
-  for (;;) {
-    DWORD got = 0, written = 0;
-    if (!ReadFile(program, chunk, sizeof chunk, &got, nullptr))
-      return false;
-    if (got == 0)
-      return true;
-    if (!WriteFile(out.get(), chunk, got, &written, nullptr) || written != got)
-      return false;
-  }
+  FILE *out = fresh.CreateNew(CopyName);
+  if (!out)
+    return false;
+  bool copied =
+      CopySpanTo(FileSpan::Borrowing(reinterpret_cast<intptr_t>(program), static_cast<uint64_t>(size.QuadPart)), out);
+  return fclose(out) == 0 && copied;
 }
 
 // A fresh folder of a new name in the temporary folder, with the temporary
@@ -134,7 +117,7 @@ bool StartSelfRemoval(const std::string &program, const std::string &folder, std
     return false;
   // A current folder inside the product folder would keep it open.
   SetCurrentDirectoryA(tempParent.c_str());
-  std::string copy = tempFolder + "\\unsetup.exe";
+  std::string copy = tempFolder + "\\" + CopyName;
   // The product folder is held as a real folder, to be deleted, and the
   // program opened in it as itself, by its name alone.
   HeldFolder parent, productFolder;
@@ -142,12 +125,12 @@ bool StartSelfRemoval(const std::string &program, const std::string &folder, std
   bool started = HoldParentOf(folder.c_str(), parent, folderName) &&
                  OpenSubfolderToDelete(parent, folderName.c_str(), productFolder) == EntryKind::Folder;
   HANDLE folderHandle = reinterpret_cast<HANDLE>(NativeHandleOf(productFolder));
-  HeldHandle programHandle(started ? OpenFileToDelete(productFolder, name.c_str(), true) : nullptr);
+  ScopedFile programHandle(started ? OpenFileToDelete(productFolder, name.c_str(), true) : nullptr);
   HANDLE process = nullptr;
   started = programHandle.valid() && DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
                                                      &process, SYNCHRONIZE, TRUE, 0);
-  HeldHandle processHandle(process);
-  started = started && CopyFromHandle(programHandle.get(), copy) &&
+  ScopedFile processHandle(process);
+  started = started && CopyFromHandle(programHandle.get(), tempFolder) &&
             StartCopy(copy, tempParent, process, programHandle.get(), folderHandle);
   if (!started) {
     DeleteFileA(copy.c_str());
