@@ -11,11 +11,10 @@ namespace {
 FILE *UninstallLog;
 std::string LogPath;
 bool WriteFailed = false;
-void (*Observer)(char kind, const char *text, void *context);
-void *ObserverContext;
-}
+std::vector<LogObserver> Observers;
+} // namespace
 
-bool OpenUninstallLog(const char *path) {
+bool OpenUninstallLog(const char *path, const std::vector<LogObserver> &observers) {
   CloseUninstallLog();
   HeldFolder folder;
   std::string name;
@@ -27,6 +26,7 @@ bool OpenUninstallLog(const char *path) {
   setvbuf(UninstallLog, nullptr, _IONBF, 0);
   LogPath = path;
   WriteFailed = false;
+  Observers = observers;
   return true;
 }
 
@@ -35,6 +35,7 @@ void CloseUninstallLog() {
     fclose(UninstallLog);
   UninstallLog = nullptr;
   LogPath.clear();
+  Observers.clear();
 }
 
 bool UninstallLogOpen() { return UninstallLog != nullptr; }
@@ -50,14 +51,9 @@ bool WriteLogRecord(char kind, const char *text) {
                 fflush(UninstallLog) != 0;
   if (WriteFailed)
     return false;
-  if (Observer)
-    Observer(kind, text, ObserverContext);
+  for (const LogObserver &observer : Observers)
+    observer.record(kind, text, observer.context);
   return true;
-}
-
-void ObserveLogRecords(void (*observer)(char kind, const char *text, void *context), void *context) {
-  Observer = observer;
-  ObserverContext = context;
 }
 
 bool WalkLogBackwards(const unsigned char *log, size_t size,

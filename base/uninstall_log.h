@@ -9,11 +9,21 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+// One who is told of each record once it has been written to the log.
+struct LogObserver {
+  void (*record)(char kind, const char *text, void *context);
+  void *context;
+};
 
 // Creates the log anew at `path`, in place of an older one, through the
-// held folder it lies in (base/held_folder.h). False when it cannot be
-// created.
-bool OpenUninstallLog(const char *path);
+// held folder it lies in (base/held_folder.h). Every record written to it
+// from then on until it is closed is passed to each of `observers` as well,
+// in their order: a dry run, whose log goes nowhere, keeps its records so,
+// and the installer what the Uninstall entry's details are made from. False
+// when it cannot be created.
+bool OpenUninstallLog(const char *path, const std::vector<LogObserver> &observers = {});
 void CloseUninstallLog();
 bool UninstallLogOpen();
 // The path the open log was created at ("" when none is open).
@@ -26,11 +36,6 @@ const char *UninstallLogPath();
 // must then not be made. After such a failure nothing more is appended,
 // so that no record follows a torn one.
 bool WriteLogRecord(char kind, const char *text);
-
-// Passes every record written to the open log from now on to `observer` as
-// well (nullptr for none): a dry run, whose log goes nowhere, keeps its
-// records so.
-void ObserveLogRecords(void (*observer)(char kind, const char *text, void *context), void *context);
 
 // Walks a log read whole into memory from its newest record back to (not
 // including) the first, calling `act` with the upper-cased kind and the text

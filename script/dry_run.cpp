@@ -109,20 +109,26 @@ bool EntryFinished(void *, const char *name) {
   return entry != Entries.end() && entry->second.count(FinishedValue) > 0;
 }
 
-const InstallHost Host = {{nullptr, GetProgramsFolder, SaveShellLink},
-                          nullptr,
-                          OpenUninstall,
-                          CloseUninstall,
-                          ReadEntry,
-                          EntryExists,
-                          OpenEntry,
-                          SetEntryValue,
-                          DeleteEntry,
-                          Removal,
-                          WriteDetails,
-                          CompleteDetails,
-                          MarkFinished,
-                          EntryFinished};
+InstallHost MakeHost() {
+  InstallHost host;
+  host.startMenu.programsFolder = GetProgramsFolder;
+  host.startMenu.saveShellLink = SaveShellLink;
+  host.openUninstallKey = OpenUninstall;
+  host.closeUninstallKey = CloseUninstall;
+  host.readEntry = ReadEntry;
+  host.entryExists = EntryExists;
+  host.openEntry = OpenEntry;
+  host.setEntryValue = SetEntryValue;
+  host.deleteEntry = DeleteEntry;
+  host.removalOperations = Removal;
+  host.writeEntryDetails = WriteDetails;
+  host.completeEntryDetails = CompleteDetails;
+  host.markEntryFinished = MarkFinished;
+  host.entryFinished = EntryFinished;
+  // The log of a dry run goes nowhere: its records are kept as written.
+  host.logObservers = {{KeepRecord, nullptr}};
+  return host;
+}
 
 } // namespace
 
@@ -144,10 +150,12 @@ void StartDryRun(const std::string &programsFolder, const std::vector<DryEntry> 
   OpenEntryName.clear();
   LogRecords.clear();
   LogRecordMoments.clear();
-  ObserveLogRecords(KeepRecord, nullptr);
 }
 
-const InstallHost &DryInstallHost() { return Host; }
+const InstallHost &DryInstallHost() {
+  static const InstallHost host = MakeHost();
+  return host;
+}
 
 const std::vector<std::string> &DryLogRecords() { return LogRecords; }
 

@@ -32,7 +32,8 @@ void StartDryRun(const std::string &programsFolder, const std::vector<DryEntry> 
 // The host of the run.
 const InstallHost &DryInstallHost();
 
-// The uninstall-log records written since the run started, each its kind
+// The uninstall-log records written since the run started to a log opened
+// with the host's observers (as the install driver opens it), each its kind
 // letter and its text, in order.
 const std::vector<std::string> &DryLogRecords();
 // For each of those records, how many operations (DryOperations) had been

@@ -75,7 +75,7 @@ void WriteEntryDetails(HKEY entry, const char *productFolder, const char *versio
   SetNumber(entry, "NoRepair", 1);
 }
 
-void KeepRecordsForEntryDetails() { ObserveLogRecords(KeepRecord, nullptr); }
+LogObserver EntryDetailsObserver() { return {KeepRecord, nullptr}; }
 
 void NoteShortcutProgram(const char *shortcut, const char *program) {
   std::string normal;

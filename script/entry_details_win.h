@@ -7,16 +7,18 @@
 
 #include <windows.h>
 
+#include "base/uninstall_log.h"
+
 // Publisher, DisplayVersion, InstallLocation (the product folder),
 // DisplayIcon (the uninstaller in the product folder, until the product's
 // commands have made a shortcut), NoModify and NoRepair into the open entry.
 void WriteEntryDetails(HKEY entry, const char *productFolder, const char *version);
 
 // The details below come from what this run wrote, never from the log on
-// disk, which other users may have edited by then: from now on every
-// record written to an open log is kept (the log's observer), with the
+// disk, which other users may have edited by then: the records written to
+// a log opened with this observer are kept (OpenUninstallLog), and the
 // program each shortcut was made for.
-void KeepRecordsForEntryDetails();
+LogObserver EntryDetailsObserver();
 void NoteShortcutProgram(const char *shortcut, const char *program);
 
 // After the product's commands ran, from the records kept since the last

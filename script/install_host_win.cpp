@@ -117,13 +117,29 @@ StartMenuHost StartMenu() {
   return host;
 }
 
+InstallHost MakeHost() {
+  InstallHost host;
+  host.startMenu = StartMenu();
+  host.openUninstallKey = OpenUninstall;
+  host.closeUninstallKey = CloseUninstall;
+  host.readEntry = ReadEntry;
+  host.entryExists = EntryExists;
+  host.openEntry = OpenEntry;
+  host.setEntryValue = SetEntryValue;
+  host.deleteEntry = DeleteEntry;
+  host.removalOperations = Removal;
+  host.writeEntryDetails = WriteDetails;
+  host.completeEntryDetails = CompleteDetails;
+  host.markEntryFinished = MarkFinished;
+  host.entryFinished = EntryFinished;
+  // The entry's details are made from the records this run writes.
+  host.logObservers = {EntryDetailsObserver()};
+  return host;
+}
+
 } // namespace
 
 const InstallHost &WindowsInstallHost() {
-  static const InstallHost host = {StartMenu(),  nullptr,         OpenUninstall, CloseUninstall, ReadEntry,
-                                   EntryExists,  OpenEntry,       SetEntryValue, DeleteEntry,    Removal,
-                                   WriteDetails, CompleteDetails, MarkFinished,  EntryFinished};
-  static const bool keeping = (KeepRecordsForEntryDetails(), true);
-  (void)keeping;
+  static const InstallHost host = MakeHost();
   return host;
 }

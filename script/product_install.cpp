@@ -68,11 +68,11 @@ bool ReadKeepEntries() {
   return true;
 }
 
-bool OpenLogWithOpeningRecords(const char *entryName) {
+bool OpenLogWithOpeningRecords(const char *entryName, const std::vector<LogObserver> &observers) {
   char logPath[PathCapacity];
   if (!FormatPath(logPath, sizeof logPath, "%s\\%s", ProductFolder, "unsetup.ctl"))
     return false;
-  if (!OpenUninstallLog(logPath)) {
+  if (!OpenUninstallLog(logPath, observers)) {
     ShowFormattedMessage("Error creating file:\n%s", logPath);
     return false;
   }
@@ -164,7 +164,7 @@ bool InstallSection(const InstallHost &host) {
   std::string entryName;
   if (!PrepareProductEntry(host, entryName))
     return false;
-  if (!MakeProductFolder() || !OpenLogWithOpeningRecords(entryName.c_str()))
+  if (!MakeProductFolder() || !OpenLogWithOpeningRecords(entryName.c_str(), host.logObservers))
     return false;
   if (!WriteProductEntry(host, entryName.c_str())) {
     CloseUninstallLog();

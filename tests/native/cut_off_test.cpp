@@ -82,7 +82,6 @@ protected:
   }
   void TearDown() override {
     Settle();
-    ObserveLogRecords(nullptr, nullptr);
     SourceFolder[0] = '\0';
   }
 

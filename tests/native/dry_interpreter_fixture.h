@@ -41,7 +41,6 @@ protected:
   void TearDown() override {
     CloseUninstallLog();
     TruncatePendingFolders(0);
-    ObserveLogRecords(nullptr, nullptr);
     SourceFolder[0] = '\0';
   }
 
@@ -56,7 +55,7 @@ protected:
     script_ = script;
     AttachScript(reinterpret_cast<const unsigned char *>(script_.data()), static_cast<uint32_t>(script_.size()));
     recordsBefore_ = DryLogRecords().size();
-    EXPECT_TRUE(OpenUninstallLog((root_ + "\\log.ctl").c_str()));
+    EXPECT_TRUE(OpenUninstallLog((root_ + "\\log.ctl").c_str(), DryInstallHost().logObservers));
     operationsBefore_ = DryOperations().size();
     bool completed = true;
     while (completed && SkipBlanks() && PeekUpper() != 'L' && PeekUpper() != 'S')

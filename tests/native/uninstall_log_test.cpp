@@ -52,6 +52,31 @@ TEST(UninstallLog, WriterAppendsWholeRecordsOnlyWhileOpen) {
   EXPECT_EQ(ScratchFolder::Read(path), "") << "an older log is replaced";
 }
 
+void Observe(char kind, const char *text, void *context) { Collect(kind, text, context); }
+
+// Each observer the log was opened with is told of each record written,
+// in their order, and only while that log is open.
+TEST(UninstallLog, EveryObserverHearsTheRecordsOfTheLogItCameWith) {
+  ScratchFolder scratch;
+  std::string path = scratch / "unsetup.ctl";
+  Records first, second, order;
+  auto ordered = [](char kind, const char *, void *context) {
+    static_cast<Records *>(context)->push_back(std::string(1, kind));
+  };
+  ASSERT_TRUE(OpenUninstallLog(path.c_str(), {{Observe, &first}, {ordered, &order}, {Observe, &second}}));
+  WriteLogRecord('A', "Reed Runner");
+  WriteLogRecord('D', "C:\\QMG\\REEDRUN\\a.txt");
+  CloseUninstallLog();
+  WriteLogRecord('D', "after closing");
+  ASSERT_TRUE(OpenUninstallLog(path.c_str()));
+  WriteLogRecord('A', "a log opened without them");
+  CloseUninstallLog();
+  Records written{"AReed Runner", "DC:\\QMG\\REEDRUN\\a.txt"};
+  EXPECT_EQ(first, written);
+  EXPECT_EQ(second, written);
+  EXPECT_EQ(order, (Records{"A", "D"}));
+}
+
 TEST(UninstallLog, ReaderWalksNewestFirstAndNeverActsOnTheTitle) {
   struct Case {
     const char *why;

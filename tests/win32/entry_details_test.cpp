@@ -41,8 +41,7 @@ TEST(EntryDetails, ComeFromThisRunsRecordsInsideTheProductFolder) {
             ERROR_SUCCESS);
   RegCloseKey(key);
 
-  KeepRecordsForEntryDetails();
-  ASSERT_TRUE(OpenUninstallLog((game + "\\unsetup.ctl").c_str()));
+  ASSERT_TRUE(OpenUninstallLog((game + "\\unsetup.ctl").c_str(), {EntryDetailsObserver()}));
   WriteLogRecord('A', "Entry Details Test");
   WriteLogRecord('D', (game + "\\GAME.EXE").c_str());
   WriteLogRecord('D', (game + "\\data.bin").c_str());
