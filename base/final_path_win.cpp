@@ -8,7 +8,6 @@
 
 namespace {
 
-using FinalPathCall = DWORD(WINAPI *)(HANDLE, wchar_t *, DWORD, DWORD);
 using NtSetInformationCall = NTSTATUS(NTAPI *)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
 using NtQueryInformationCall = NTSTATUS(NTAPI *)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
 enum : ULONG {
@@ -18,14 +17,6 @@ enum : ULONG {
   FileRenameInformationClass = 10,
   FileDispositionInformationClass = 13,
 };
-
-// Looked up rather than imported: the final-path call is missing on
-// Windows XP, and the programs import only the system's known DLLs.
-FinalPathCall FinalPath() {
-  static const FinalPathCall call = reinterpret_cast<FinalPathCall>(
-      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
-  return call;
-}
 
 bool SetInformation(HANDLE handle, void *information, ULONG size, ULONG kind) {
   static const NtSetInformationCall call = reinterpret_cast<NtSetInformationCall>(
@@ -66,11 +57,9 @@ std::wstring WidePathOf(const char *path, bool utf8) {
   return units > 0 ? std::wstring(wide) : std::wstring();
 }
 
-bool FinalPathCallExists() { return FinalPath() != nullptr; }
-
 std::wstring FinalPathOf(HANDLE handle) {
   wchar_t buffer[1100];
-  DWORD length = FinalPath() ? FinalPath()(handle, buffer, 1100, 0 /* FILE_NAME_NORMALIZED | VOLUME_NAME_DOS */) : 0;
+  DWORD length = GetFinalPathNameByHandleW(handle, buffer, 1100, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (length == 0 || length >= 1100)
     return std::wstring();
   std::wstring path(buffer, length);

@@ -2,8 +2,7 @@
 // open on really lies, its deletion, its times and attributes. Checking a
 // path and then acting on it leaves a moment in which someone who may change
 // a folder on the way can swap a link in; checking and acting on the one
-// handle leaves none. Windows XP lacks the final-path call: there the
-// callers skip that check (FinalPathCallExists).
+// handle leaves none.
 #pragma once
 
 #include <windows.h>
@@ -19,9 +18,6 @@ bool SameText(const std::wstring &a, const std::wstring &b);
 std::wstring WidePathOf(const char *path, bool utf8);
 
 inline bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// True when the system can tell where a handle is open (not Windows XP).
-bool FinalPathCallExists();
 
 // The final path of what `handle` is open on, in DOS form without the
 // "\\?\" prefix ("C:\QMG\x", "\\host\share\x") and without a trailing

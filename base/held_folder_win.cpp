@@ -13,8 +13,7 @@
 // the path right after the open, so a folder is also taken only when its
 // held parent lists it, after the open, as the very folder opened and as
 // no link (ListedAs). A file created new needs no such check: creation
-// never follows a link, dangling or not. Windows XP has no final-path
-// call; there the other checks stay.
+// never follows a link, dangling or not.
 //
 // One window no program can close under Wine: Wine deletes a file marked
 // for deletion, when its last handle closes, by the path it was opened at,
@@ -108,10 +107,6 @@ bool WideName(const char *name, bool utf8, std::wstring &wide, std::string *plai
 // `folderFinal`, is open on what lies there (see the head of this file),
 // with that final path in `final`.
 bool LiesAt(const std::wstring &folderFinal, HANDLE handle, const std::wstring &name, std::wstring &final) {
-  if (!FinalPathCallExists()) {
-    final.clear();
-    return true;
-  }
   final = FinalPathOf(handle);
   return !folderFinal.empty() && !final.empty() && SameText(final, folderFinal + L"\\" + name);
 }
