@@ -13,8 +13,10 @@
 //   link PATH > PROGRAM  a Start Menu shortcut written
 //   registry TEXT        a change to the Uninstall key (see script/dry_run.h)
 //   message TEXT         a message shown (and "question TEXT" for a question)
-// base/file_system_dry.cpp and base/user_interface_dry.cpp are the file
-// system and the messages of a program linked for dry runs.
+// A program linked for dry runs takes its file system, held folders, whole
+// files and messages from base/file_system_dry.cpp (with
+// base/file_system_no_code_pages.cpp), base/held_folder_dry.cpp,
+// base/whole_file_dry.cpp and base/user_interface_dry.cpp.
 #pragma once
 
 #include <cstddef>
