@@ -23,6 +23,19 @@ const uint32_t MemberSize = 20 * 1024 * 1024;
 // Another process's messages: the dialog must answer each within this.
 const double LongestAllowedWaitMs = 250;
 
+// A control's text, read while the dialog is still there; false once the
+// run has ended and the dialog with it (a fast run may end at any moment).
+bool ReadText(const SetupProcess &setup, HWND dialog, int controlId, std::string &text) {
+  try {
+    text = setup.ControlText(dialog, controlId);
+    return true;
+  } catch (const setup_driver::DriverError &) {
+    if (IsWindow(dialog))
+      throw;
+    return false;
+  }
+}
+
 class LargeInstall : public testing::Test {
 protected:
   void SetUp() override {
@@ -58,17 +71,30 @@ TEST_F(LargeInstall, TheDialogAnswersAndTheBarMovesForwardToTheEnd) {
 
   WindowWatch watch(dialog.window, IDC_PROGRESS_BAR);
   setup.Press(dialog.window, IDC_INSTALL);
-  // The picture is taken once the bar stands between a third and two thirds.
+  // Once the bar stands between a fifth and four fifths, the texts are read
+  // at once and a picture is taken. The picture needs half a second for
+  // Wine to bring the screen up to date, and a fast disk may finish the
+  // run meanwhile: then the picture would show its end, and is not kept.
   const DWORD started = GetTickCount();
-  while (watch.LastShare() < 0.33 && GetTickCount() - started < timeouts.step && !watch.Ended())
-    Sleep(20);
-  if (watch.LastShare() >= 0.33 && watch.LastShare() < 0.67) {
+  while (watch.LastShare() < 0.2 && GetTickCount() - started < timeouts.step && !watch.Ended())
+    Sleep(5);
+  if (watch.LastShare() >= 0.2 && watch.LastShare() < 0.8) {
+    std::string line3, line4;
+    if (ReadText(setup, dialog.window, IDC_TEXT_LINE3, line3) &&
+        ReadText(setup, dialog.window, IDC_TEXT_LINE4, line4)) {
+      EXPECT_EQ(line3, "Please twiddle your thumbs.  Installing:");
+      EXPECT_EQ(line4, "Large Game");
+    }
     setup.Settle();
-    setup_driver::SavePng(setup_driver::CaptureScreen(), std::string(QMG_SCREENSHOT_DIR) + "/install-progress.png");
-    EXPECT_EQ(setup.ControlText(dialog.window, IDC_TEXT_LINE3), "Please twiddle your thumbs.  Installing:");
-    EXPECT_EQ(setup.ControlText(dialog.window, IDC_TEXT_LINE4), "Large Game");
+    setup_driver::Image picture = setup_driver::CaptureScreen();
+    if (!watch.Ended() && watch.LastShare() < 1)
+      setup_driver::SavePng(picture, std::string(QMG_SCREENSHOT_DIR) + "/install-progress.png");
+    else
+      printf("the run ended while the picture was taken; none kept\n");
   } else {
-    ADD_FAILURE() << "the bar was never seen in its middle third; last seen at " << watch.LastShare();
+    ADD_FAILURE() << "the bar was never seen between a fifth and four fifths; "
+                     "last seen at "
+                  << watch.LastShare();
   }
 
   Shown finished = setup.Next(true);
