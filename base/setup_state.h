@@ -1,5 +1,7 @@
 // Process-wide state of the installer: plain globals, created at start-up or
-// at the start of a product, touched only from the one user-interface thread.
+// at the start of a product, touched by one thread at a time: the
+// user-interface thread, and while an install run works, the run's own
+// thread alone (app/install_run.h).
 // This header is portable; the window, module and palette handles live in
 // base/setup_state_win.h.
 #pragma once

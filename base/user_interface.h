@@ -1,7 +1,9 @@
 // What the portable code asks of the user interface. SETUP.EXE implements
-// this with real message boxes and dialog calls (user_interface_win.cpp);
-// in-process tests link a recorder instead. Every message the installer
-// shows goes through here.
+// this with real message boxes and dialog calls (user_interface_win.cpp),
+// unsetup.exe with its own boxes (unsetup/uninstall_prompts.h), and a dry
+// run by recording each message (user_interface_dry.cpp); in-process tests
+// link a recorder instead. Every message the installer shows goes through
+// here.
 #pragma once
 
 // A message box with caption "Setup" and an OK button. It has no owner,

@@ -2,8 +2,9 @@
 // read in 64 KB blocks from block-aligned offsets within the package, so
 // the key index of each byte is its offset in the package, and descrambled
 // right after each read. A block that size keeps the reads few: under Wine
-// each read at an offset costs a round trip to its server. The package is a file of its own, or a member of
-// a bundle's payload: offsets count from the package's first byte either way.
+// each read at an offset costs a round trip to its server. The package is a
+// file of its own, or a member of a bundle's payload: offsets count from the
+// package's first byte either way.
 #pragma once
 
 #include <cstddef>

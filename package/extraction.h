@@ -4,7 +4,7 @@
 // ties them together with its results (package/unpack.cpp). Not for use
 // outside package/.
 //
-// Memory is bounded: one 8 KB block, one 32 KB window, a 128 KB scratch
+// Memory is bounded: one 64 KB block, one 32 KB window, a 128 KB scratch
 // area for one member's name and extra field, a 256 KB buffer for the one
 // output file open at a time, 64 directory entries, and the span of archive
 // bytes of each member met (to refuse members that overlap).

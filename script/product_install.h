@@ -17,5 +17,6 @@ extern std::vector<std::string> KeepList;
 // records, and runs the section's commands. True when the section ran to its
 // end; every failure has been shown already, or is one of the silent ones
 // (install folder, registration refused by the platform). `host` stands for
-// the Start Menu and the registry.
+// the Start Menu and the registry, and names those who listen to the
+// product's log.
 bool InstallProduct(const InstallHost &host);
