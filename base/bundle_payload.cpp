@@ -9,6 +9,7 @@
 #include <set>
 
 #include "base/little_endian.h"
+#include "base/path_rules.h"
 
 const char BundleHeadMagic[BundleHeadSize + 1] = "QMGBNDL1";
 const char BundleTrailerMagic[9] = "QMGTABLE";
@@ -273,13 +274,8 @@ BundleCheck ReadBundle(const ByteSource &file, Bundle &bundle, std::string &reas
 }
 
 std::string BundleNameKey(const std::string &name) {
-  std::string key = name;
-  for (char &c : key) {
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-    else if (c == '/')
-      c = '\\';
-  }
+  std::string key = UpperAscii(name);
+  std::replace(key.begin(), key.end(), '/', '\\');
   while (!key.empty() && (key.back() == ' ' || key.back() == '.'))
     key.pop_back();
   return key;

@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "base/path_rules.h"
 #include "base/setup_state.h"
 
 namespace {
@@ -28,11 +29,9 @@ DryQueryAnswer QueryAnswer;
 // apart from the two that start a share's name.
 std::string KeyOf(const std::string &path) {
   std::string key;
-  for (char c : path) {
+  for (char c : UpperAscii(path)) {
     if (c == '/')
       c = '\\';
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
     if (c == '\\' && key.size() > 1 && key.back() == '\\')
       continue;
     key += c;
