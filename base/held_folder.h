@@ -148,8 +148,9 @@ void ReleaseKeptFolders();
 EntryKind HoldRealFolder(const char *path, HeldFolder &folder);
 
 // Holds the folder that holds the file or folder `path`, and leaves the
-// last name of `path` in `name`. False when the folder cannot be held or
-// `path` has no last name.
+// last name of `path` in `name`. False when the folder cannot be held,
+// `path` is a root or has no last name, or it has no separator at all (a
+// bare name says no folder: callers name the current one as ".\name").
 bool HoldParentOf(const char *path, HeldFolder &folder, std::string &name);
 
 // Deletes the file at `path` as itself, through the held folder it lies in
