@@ -140,7 +140,7 @@ bool ListedAs(HANDLE folder, const std::wstring &name, HANDLE opened) {
                    FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr,
                    listing) < 0)
     return false;
-  ScopedFile list(listing);
+  ScopedHandle list(listing);
   alignas(LARGE_INTEGER) char buffer[sizeof(FILE_ID_BOTH_DIR_INFO) + 512 * sizeof(wchar_t)];
   UNICODE_STRING mask;
   mask.Buffer = const_cast<wchar_t *>(name.c_str());
@@ -251,7 +251,7 @@ EntryKind HeldFolder::Probe(const char *name, bool utf8) const {
     return EntryKind::Missing;
   if (status < 0)
     return EntryKind::File; // something is there that will not open
-  ScopedFile object(opened);
+  ScopedHandle object(opened);
   HandleFacts facts;
   if (!FactsOf(object.get(), facts) || (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
       !LiesAt(finalPath_, object.get(), wide))
@@ -280,7 +280,7 @@ EntryKind HeldFolder::OpenSubfolderWith(const char *name, HeldFolder &folder, bo
     return EntryKind::File;
   if (status < 0)
     return EntryKind::Link; // in use by someone who may delete it, or refused: not held
-  ScopedFile subfolder(opened);
+  ScopedHandle subfolder(opened);
   if (IsReparsePoint(subfolder.get()) || !LiesAt(finalPath_, subfolder.get(), wide, final) ||
       !ListedAs(Handle(handle_), wide, subfolder.get()))
     return EntryKind::Link;
@@ -303,7 +303,7 @@ bool HeldFolder::MakeSubfolder(const char *name, FolderAccess access, HeldFolder
   if (OpenRelative(Handle(handle_), wide, FolderAccessRights | FILE_WRITE_ATTRIBUTES, HeldShare, FILE_CREATE,
                    AsItself | FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, descriptor, made) < 0)
     return false;
-  ScopedFile subfolder(made);
+  ScopedHandle subfolder(made);
   // Under Wine the new folder is made and then opened by its name: a link
   // swapped in between would be opened in its place.
   if (!LiesAt(finalPath_, subfolder.get(), wide, final) || !ListedAs(Handle(handle_), wide, subfolder.get()))
@@ -323,7 +323,7 @@ bool HeldFolder::RemoveEmptySubfolder(const char *name) const {
       OpenRelative(Handle(handle_), wide, DELETE | FILE_READ_ATTRIBUTES, AnyShare, FILE_OPEN,
                    AsItself | FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, opened) < 0)
     return false;
-  ScopedFile subfolder(opened);
+  ScopedHandle subfolder(opened);
   return !IsReparsePoint(subfolder.get()) && LiesAt(finalPath_, subfolder.get(), wide) &&
          ListedAs(Handle(handle_), wide, subfolder.get()) &&
          DeleteThroughHandle(subfolder.get()); // fails while the folder holds anything
@@ -382,7 +382,7 @@ DeleteOutcome HeldFolder::Delete(const char *name, bool utf8) const {
     return DeleteOutcome::AlreadyGone;
   if (status < 0)
     return DeleteOutcome::Failed; // a folder, or a link to one, among others
-  ScopedFile file(opened);
+  ScopedHandle file(opened);
   if (!LiesAt(finalPath_, file.get(), wide))
     return DeleteOutcome::Failed;
   if (DeleteThroughHandle(file.get()))
@@ -402,7 +402,7 @@ bool HeldFolder::ReadWhole(const char *name, std::vector<unsigned char> &bytes) 
       OpenRelative(Handle(handle_), wide, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
                    AsItself | FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, nullptr, opened) < 0)
     return false;
-  ScopedFile file(opened);
+  ScopedHandle file(opened);
   return !IsReparsePoint(file.get()) && LiesAt(finalPath_, file.get(), wide) &&
          ReadWholeHandle(file.get(), bytes);
 }
@@ -421,7 +421,7 @@ bool HeldFolder::MakeOwn() const {
   if (OpenRelative(Handle(handle_), std::wstring(), READ_CONTROL | WRITE_DAC | WRITE_OWNER, HeldShare, FILE_OPEN,
                    AsItself | FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, reopened) < 0)
     return false;
-  ScopedFile folder(reopened);
+  ScopedHandle folder(reopened);
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR current = nullptr;
   if (GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,

@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include "base/scoped_handles.h"
+
 // What a copy that finds the lock taken shows before it ends.
 extern const char AnotherRunInProgress[];
 
@@ -30,6 +32,6 @@ public:
   bool held() const { return held_; }
 
 private:
-  HANDLE mutex_ = nullptr;
+  ScopedHandle mutex_;
   bool held_ = false;
 };

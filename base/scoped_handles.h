@@ -1,19 +1,25 @@
-// Owning holders for Win32 handles; each closes its handle once, and copying
-// is deleted so that no two holders ever own the same handle.
+// Owning holders for Win32 handles (files and other kernel objects, registry
+// keys, security descriptors, device contexts, GDI objects), and the two
+// settings undone at scope end (the error mode, a selection into a device
+// context). Each closes or undoes what it holds once, and copying is
+// deleted so that no two holders ever own the same handle. Every holder of
+// a handle in the programs is one of these.
 #pragma once
 
 #include <windows.h>
 #include <sddl.h>
 
-class ScopedFile {
+// A kernel object's handle (a file, a folder, a process, a mutex), closed
+// at scope end unless given up; null and INVALID_HANDLE_VALUE hold nothing.
+class ScopedHandle {
 public:
-  explicit ScopedFile(HANDLE handle) : handle_(handle) {}
-  ~ScopedFile() {
+  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+  ~ScopedHandle() {
     if (valid())
       CloseHandle(handle_);
   }
-  ScopedFile(const ScopedFile &) = delete;
-  ScopedFile &operator=(const ScopedFile &) = delete;
+  ScopedHandle(const ScopedHandle &) = delete;
+  ScopedHandle &operator=(const ScopedHandle &) = delete;
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
   HANDLE get() const { return handle_; }
   // Gives the handle up: the holder no longer closes it.

@@ -29,7 +29,7 @@ bool ReadWholeFile(const char *path, std::vector<unsigned char> &bytes) {
   bytes.clear();
   // The distribution may lie on removable media: no "insert a disk" boxes.
   QuietDriveErrors quiet;
-  ScopedFile file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  ScopedHandle file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   return file.valid() && ReadWholeHandle(file.get(), bytes);
 }

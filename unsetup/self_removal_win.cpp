@@ -125,11 +125,11 @@ bool StartSelfRemoval(const std::string &program, const std::string &folder, std
   bool started = HoldParentOf(folder.c_str(), parent, folderName) &&
                  OpenSubfolderToDelete(parent, folderName.c_str(), productFolder) == EntryKind::Folder;
   HANDLE folderHandle = reinterpret_cast<HANDLE>(NativeHandleOf(productFolder));
-  ScopedFile programHandle(started ? OpenFileToDelete(productFolder, name.c_str(), true) : nullptr);
+  ScopedHandle programHandle(started ? OpenFileToDelete(productFolder, name.c_str(), true) : nullptr);
   HANDLE process = nullptr;
   started = programHandle.valid() && DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
                                                      &process, SYNCHRONIZE, TRUE, 0);
-  ScopedFile processHandle(process);
+  ScopedHandle processHandle(process);
   started = started && CopyFromHandle(programHandle.get(), tempFolder) &&
             StartCopy(copy, tempParent, process, programHandle.get(), folderHandle);
   if (!started) {
