@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -25,20 +26,12 @@ bool VolumeFull = false;
 std::map<std::string, int> Held; // by key: how many held folders are open on it
 DryQueryAnswer QueryAnswer;
 
-// A run of separators is one, as Windows reads it (C:\\GAME is C:\GAME),
-// apart from the two that start a share's name.
+// Paths Windows reads as one have one key: case aside, "/" as "\\", and
+// runs of separators as one (C:\\GAME is C:\GAME).
 std::string KeyOf(const std::string &path) {
-  std::string key;
-  for (char c : UpperAscii(path)) {
-    if (c == '/')
-      c = '\\';
-    if (c == '\\' && key.size() > 1 && key.back() == '\\')
-      continue;
-    key += c;
-  }
-  while (key.size() > 1 && key.back() == '\\' && key[key.size() - 2] != ':')
-    key.pop_back();
-  return key;
+  std::string key = UpperAscii(path);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  return CollapseSeparators(key);
 }
 
 bool IsDriveRoot(const std::string &key) {

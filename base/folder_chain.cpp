@@ -10,8 +10,6 @@
 namespace {
 std::vector<std::string> Pending;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // The ends of the last `count` names of `path` (runs of separators count
 // as one), so that each folder's record is the caller's own path cut
 // after that folder, written as the caller wrote it.

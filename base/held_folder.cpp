@@ -12,25 +12,12 @@ bool HoldPathAsItStands(const char *path, HeldFolder &folder);
 void MarkAsInstallation(HeldFolder &folder);
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // `path` without trailing separators; a root keeps its own ("C:\", "/").
 std::string Trimmed(const char *path) {
   std::string trimmed = path;
   while (trimmed.size() > 1 && IsSeparator(trimmed.back()) && trimmed[trimmed.size() - 2] != ':')
     trimmed.pop_back();
   return trimmed;
-}
-
-// `path` with every run of separators as one (past the two that start a
-// share's name) and none at its end but a root's, as Windows reads it:
-// "C:\\GAME\" is "C:\GAME".
-std::string Collapsed(const char *path) {
-  std::string collapsed;
-  for (const char *p = path; *p; p++)
-    if (!IsSeparator(*p) || collapsed.size() < 2 || !IsSeparator(collapsed.back()))
-      collapsed += *p;
-  return Trimmed(collapsed.c_str());
 }
 
 bool IsRoot(const std::string &path) {
@@ -87,12 +74,7 @@ bool PlainNameOf(const char *name, std::string &plain) {
   plain = name;
   while (!plain.empty() && (plain.back() == '.' || plain.back() == ' '))
     plain.pop_back();
-  if (plain.empty() || !DeviceNameOf(plain).empty())
-    return false;
-  for (char c : plain)
-    if (static_cast<unsigned char>(c) < 0x20 || strchr("<>:\"|?*\\/", c))
-      return false;
-  return true;
+  return IsPlainName(plain) && DeviceNameOf(plain).empty();
 }
 
 bool NamesBelow(const char *path, const char *folder, std::vector<std::string> &names) {
@@ -132,11 +114,11 @@ enum class Walk { Elsewhere, Held, Refused };
 Walk StartWalk(const char *path, HeldFolder &start, std::vector<std::string> &names) {
   start.Release();
   names.clear();
-  std::string wanted = Collapsed(path);
+  std::string wanted = CollapseSeparators(path);
   const HeldFolder *deepest = nullptr;
   std::vector<std::string> below;
   for (const HeldFolder &kept : Kept) {
-    std::string keptPath = Collapsed(kept.path().c_str());
+    std::string keptPath = CollapseSeparators(kept.path());
     bool at = EqualIgnoringAsciiCase(wanted, keptPath);
     if ((at || NamesBelow(wanted.c_str(), keptPath.c_str(), below)) &&
         (!deepest || kept.path().size() > deepest->path().size())) {
@@ -146,8 +128,8 @@ Walk StartWalk(const char *path, HeldFolder &start, std::vector<std::string> &na
   }
   if (deepest)
     return deepest->Reopen(start) ? Walk::Held : Walk::Refused;
-  if (!InstallFolder[0] || (!EqualIgnoringAsciiCase(wanted, Collapsed(InstallFolder)) &&
-                            !NamesBelow(wanted.c_str(), Collapsed(InstallFolder).c_str(), names)))
+  if (!InstallFolder[0] || (!EqualIgnoringAsciiCase(wanted, CollapseSeparators(InstallFolder)) &&
+                            !NamesBelow(wanted.c_str(), CollapseSeparators(InstallFolder).c_str(), names)))
     return Walk::Elsewhere;
   return HoldInstallFolder(start) ? Walk::Held : Walk::Refused;
 }

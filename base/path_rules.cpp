@@ -36,14 +36,8 @@ void DropTrailingSeparator(char *path, char separator) {
     path[length - 1] = '\0';
 }
 
-namespace {
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// A name Windows would take as written: no characters it forbids or
-// rewrites, not "." or "..", not ending in "." or a blank.
 bool IsPlainName(const std::string &name) {
   if (name.empty() || name.back() == '.' || name.back() == ' ')
     return false;
@@ -52,6 +46,20 @@ bool IsPlainName(const std::string &name) {
       return false;
   return true;
 }
+
+std::string CollapseSeparators(const std::string &path) {
+  std::string collapsed;
+  for (char c : path)
+    if (!IsSeparator(c) || collapsed.size() < 2 || !IsSeparator(collapsed.back()))
+      collapsed += c;
+  while (collapsed.size() > 1 && IsSeparator(collapsed.back()) && collapsed[collapsed.size() - 2] != ':')
+    collapsed.pop_back();
+  return collapsed;
+}
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // A full path split into its root ("C:" or "\\server\share", upper-cased
 // drive letter) and its names.

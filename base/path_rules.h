@@ -16,6 +16,19 @@ void SourceFolderFromModulePath(const char *modulePath, char *folder, size_t cap
 // so C:\QMG\\ becomes C:\QMG\.
 void DropTrailingSeparator(char *path, char separator = '\\');
 
+// "\" and "/" both separate names, as Windows reads a path.
+bool IsSeparator(char c);
+
+// A name Windows would take as written: not empty, none of the characters
+// it forbids or rewrites (control characters, <>:"|?* and separators), not
+// ending in "." or a blank (so neither "." nor "..").
+bool IsPlainName(const std::string &name);
+
+// `path` with every run of separators as one, apart from the two that start
+// a share's name, and none at its end but a root's ("C:\", "/"), as Windows
+// reads it: "C:\\GAME\" is "C:\GAME". Separators stay as written.
+std::string CollapseSeparators(const std::string &path);
+
 // Writes a full path in one plain form, or refuses it. Accepted: a drive root
 // ("C:\" or "C:/") or a share ("\\server\share") followed by names. "/" counts
 // as "\", runs of separators count as one, a trailing separator is dropped.

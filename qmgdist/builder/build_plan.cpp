@@ -25,7 +25,7 @@ struct PackageUse {
 
 // A name build can write into OUT: one plain file name, never a path that
 // could lead out of the folder.
-bool IsPlainName(const std::string &name) {
+bool IsOneFileName(const std::string &name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
@@ -92,13 +92,13 @@ int PlanBuild(const std::vector<SurveyedSection> &sections, const std::string &s
       if (command.letter == 'C')
         copies.insert(FirstOperand(command));
   for (const std::string &copy : copies)
-    if (!IsPlainName(copy)) {
+    if (!IsOneFileName(copy)) {
       report = scriptPath + ": C=" + copy +
                ": build copies only files that lie in the source folder itself, named without a path";
       return 2;
     }
   for (const auto &package : packages)
-    if (!IsPlainName(package.first)) {
+    if (!IsOneFileName(package.first)) {
       report = scriptPath + ":" + std::to_string(package.second.line) + ": " + package.first +
                ": a package is named without a path";
       return 2;
