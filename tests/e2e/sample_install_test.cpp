@@ -50,6 +50,8 @@ std::string Normal(std::string path) {
   return path;
 }
 
+bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 class SampleInstall : public testing::Test {
 protected:
   void SetUp() override {
@@ -260,6 +262,20 @@ protected:
     }
   }
 
+  // Starts the product's uninstaller, answers Yes, and kills it the moment
+  // `watched` is gone (or after 15 seconds, or when it ended by itself).
+  void KillUninstallOnceGone(const SampleProduct &product, const std::string &watched) {
+    std::string command = RegistryValue(std::string("QMG ") + product.title, "UninstallString");
+    SetupProcess program(setup_driver::CommandLine{command, setup_driver::UninstallCaption});
+    Shown question = program.Next();
+    ASSERT_TRUE(IsMessage(question, "Do you want to remove " + std::string(product.title) + "?"));
+    program.Press(question.window, IDYES);
+    DWORD start = GetTickCount();
+    while (program.Running() && Exists(watched) && GetTickCount() - start < 15000)
+      Sleep(0);
+    program.Kill();
+  }
+
   std::string Uninstaller(const SampleProduct &product) const { return ProductFolder(product) + "\\unsetup.exe"; }
 
   // Kilobytes, rounded up, of the files the product's log names inside its
@@ -419,8 +435,6 @@ TEST_F(SampleInstall, NothingChangesWhenTheAnswerIsNo) {
   EXPECT_EQ(EntriesNamed("QMG "), std::vector<std::string>{"QMG Reed Runner"});
   ExpectLogMatchesDisk(Products[2], {folder + "\\REEDRUN.SAV"});
 }
-
-bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string TempFolder() {
   char temp[MAX_PATH + 1] = "";
@@ -866,17 +880,7 @@ TEST_F(SampleInstall, ARemovalKilledOnTheWayIsFinishedByRunningItAgain) {
   const SampleProduct &reed = Products[2];
   const std::string folder = ProductFolder(reed);
   std::ofstream(folder + "\\REEDRUN.SAV") << "level 2";
-  {
-    std::string command = RegistryValue("QMG Reed Runner", "UninstallString");
-    SetupProcess program(setup_driver::CommandLine{command, setup_driver::UninstallCaption});
-    Shown question = program.Next();
-    ASSERT_TRUE(IsMessage(question, "Do you want to remove Reed Runner?"));
-    program.Press(question.window, IDYES);
-    DWORD start = GetTickCount();
-    while (program.Running() && Exists(ProgramsGroup() + "\\Reed Runner.lnk") && GetTickCount() - start < 15000)
-      Sleep(0);
-    program.Kill();
-  }
+  ASSERT_NO_FATAL_FAILURE(KillUninstallOnceGone(reed, ProgramsGroup() + "\\Reed Runner.lnk"));
   bool entryLeft = !EntriesNamed("QMG ").empty();
   printf("killed with the entry %s\n", entryLeft ? "left" : "gone");
   if (!entryLeft) {
@@ -994,17 +998,7 @@ TEST_F(SampleInstall, AnUninstallerKilledRightAfterItsLogIsGoneStillGoes) {
   RunInstall({"Reed Runner"});
   const SampleProduct &reed = Products[2];
   const std::string folder = ProductFolder(reed);
-  {
-    std::string command = RegistryValue("QMG Reed Runner", "UninstallString");
-    SetupProcess program(setup_driver::CommandLine{command, setup_driver::UninstallCaption});
-    Shown question = program.Next();
-    ASSERT_TRUE(IsMessage(question, "Do you want to remove Reed Runner?"));
-    program.Press(question.window, IDYES);
-    DWORD start = GetTickCount();
-    while (program.Running() && Exists(folder + "\\unsetup.ctl") && GetTickCount() - start < 15000)
-      Sleep(0);
-    program.Kill();
-  }
+  ASSERT_NO_FATAL_FAILURE(KillUninstallOnceGone(reed, folder + "\\unsetup.ctl"));
   EXPECT_FALSE(Exists(folder + "\\unsetup.ctl"));
   EXPECT_EQ(EntriesNamed("QMG "), std::vector<std::string>{});
   EXPECT_TRUE(setup_driver::WaitForUninstallerRemoval(Uninstaller(reed), 10000));
