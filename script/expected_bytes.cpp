@@ -1,5 +1,6 @@
 #include "script/expected_bytes.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "base/distribution_files.h"
@@ -26,21 +27,18 @@ uint64_t CopiedFileBytes(const char *name) {
   return file.Size();
 }
 
-// The bytes of the command at the cursor, reading past it. C, U and Z count;
-// "E" and the braces of a block are stepped over, so that a command after
-// them on the same line counts too; any other line is read past whole.
-uint64_t CommandBytes(const uint16_t productKey[KeyTableWordCount]) {
-  int letter = PeekUpper();
-  if (letter == 'E' || letter == '{' || letter == '}') {
-    ScriptCursor++;
-    return 0;
-  }
-  bool operand = ScriptLength - ScriptCursor > 1 && ScriptBuffer[ScriptCursor + 1] == '=';
+// The bytes of the line at the cursor, reading past it. A C, U or Z
+// command counts, also where braces and an E that governs it come first on
+// its line; any other line is read past whole.
+uint64_t LineBytes(const uint16_t productKey[KeyTableWordCount]) {
+  uint32_t command = CommandOfLine(ScriptBuffer, ScriptLength, ScriptCursor);
+  int letter = command < ScriptLength ? toupper(ScriptBuffer[command]) : -1;
+  bool operand = command + 1 < ScriptLength && ScriptBuffer[command + 1] == '=';
   if (!operand || (letter != 'C' && letter != 'U' && letter != 'Z')) {
     SkipToNextLine();
     return 0;
   }
-  ScriptCursor += 2;
+  ScriptCursor = command + 2;
   char text[TokenCapacity];
   if (!ReadToLineEnd(text, sizeof text))
     return 0; // the interpreter refuses an operand this long
@@ -70,7 +68,7 @@ uint64_t ExpectedProductBytes(int slot) {
     int letter = PeekUpper();
     if (letter == 'L' || letter == 'S')
       break;
-    bytes = AddBytes(bytes, CommandBytes(productKey));
+    bytes = AddBytes(bytes, LineBytes(productKey));
   }
   ScriptCursor = cursor;
   return bytes;

@@ -17,6 +17,19 @@ bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || IsLineBreak(c); 
 
 bool IsLineBreak(unsigned char c) { return c == '\r' || c == '\n'; }
 
+uint32_t CommandOfLine(const unsigned char *text, uint32_t length, uint32_t p) {
+  auto blanksAndBraces = [&] {
+    while (p < length && (text[p] == ' ' || text[p] == '\t' || text[p] == '{' || text[p] == '}'))
+      p++;
+  };
+  blanksAndBraces();
+  if (p + 1 < length && toupper(text[p]) == 'E' && text[p + 1] != '=') {
+    p++;
+    blanksAndBraces();
+  }
+  return p;
+}
+
 void AttachScript(const unsigned char *script, uint32_t length) {
   ScriptBuffer = script;
   ScriptLength = script ? length : 0;

@@ -33,6 +33,11 @@ bool ExpectEquals();
 // was cut to capacity - 1 characters.
 bool ReadToLineEnd(char *buffer, size_t capacity);
 
+// Where the command of the line that starts at `p` of `text` stands: past
+// blanks and any "{" and "}", then past an E that governs it and the blanks
+// and braces after that. Reads nothing past `length`.
+uint32_t CommandOfLine(const unsigned char *text, uint32_t length, uint32_t p);
+
 // ReadToLineEnd for an operand that must be taken whole: one longer than
 // the buffer is reported ("Line too long in SETUP file:") and refused, so
 // that a name is never cut into another name.

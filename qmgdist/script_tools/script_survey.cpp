@@ -68,16 +68,3 @@ ScriptLines::ScriptLines(const unsigned char *script, uint32_t length) {
 int ScriptLines::LineAt(uint32_t position) const {
   return 1 + static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), position) - starts_.begin());
 }
-
-uint32_t CommandOfLine(const unsigned char *text, uint32_t length, uint32_t p) {
-  auto blanksAndBraces = [&] {
-    while (p < length && (text[p] == ' ' || text[p] == '\t' || text[p] == '{' || text[p] == '}'))
-      p++;
-  };
-  blanksAndBraces();
-  if (p + 1 < length && toupper(text[p]) == 'E' && text[p + 1] != '=') {
-    p++;
-    blanksAndBraces();
-  }
-  return p;
-}

@@ -50,8 +50,3 @@ public:
 private:
   std::vector<uint32_t> starts_; // of every line after the first
 };
-
-// Where the command of the line that starts at `p` stands: past blanks and
-// any "{" and "}", then past an E that governs it and the blanks and
-// braces after that.
-uint32_t CommandOfLine(const unsigned char *text, uint32_t length, uint32_t p);
